@@ -1,0 +1,29 @@
+// The frame loop: timing, movement, fill mode, clear, draw, present, events.
+#pragma once
+
+#include "render/material_presets.hpp"
+#include "scene/material_textures.hpp"
+
+struct GLFWwindow;
+class ShaderProgram;
+struct Meshes;
+
+// Seconds between the starts of the last two frames, and the clock reading at the start of the last one.
+extern float frameDelta;
+extern float lastFrameTime;
+
+// What the loop is handed by start-up; all of it lives for the whole run.
+struct FrameResources {
+    GLFWwindow* window;
+    const ShaderProgram& program;
+    const Meshes& meshes;
+    const MaterialTextures& materialTextures;
+    const MaterialPresets& materialPresets;
+};
+
+// Sets frameDelta from the clock: unclamped and unsmoothed, so the first frame covers all of start-up.
+void updateFrameTiming();
+// One frame, ending with the event poll.
+void runFrame(const FrameResources& resources);
+// Runs frames until the window is asked to close.
+void runFrameLoop(const FrameResources& resources);

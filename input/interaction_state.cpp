@@ -1,0 +1,72 @@
+// The interaction flags, the live-tunable lighting values, and the key callback that edits them.
+#include "input/interaction_state.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include <cmath>
+
+InputFlags inputFlags;
+
+namespace {
+
+LightingTuning initialLightingTuning() {
+    LightingTuning tuning;
+    tuning.specularShiny_log = static_cast<int>(std::roundf(std::log2f(tuning.specularShinyness)));
+    return tuning;
+}
+
+// A held key sets its flag on press and clears it on release.
+void follow(bool& flag, int action) {
+    if (action == GLFW_PRESS) {
+        flag = true;
+    } else if (action == GLFW_RELEASE) {
+        flag = false;
+    }
+}
+
+} // namespace
+
+LightingTuning lightingTuning = initialLightingTuning();
+
+void handleKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
+    const bool pressed = action == GLFW_PRESS;
+    switch (key) {
+    case GLFW_KEY_ESCAPE:
+        if (pressed) {
+            glfwSetWindowShouldClose(window, GLFW_TRUE);
+        }
+        break;
+    case GLFW_KEY_P:
+        follow(inputFlags.wireframeHeld, action);
+        break;
+    case GLFW_KEY_LEFT_SHIFT:
+    case GLFW_KEY_RIGHT_SHIFT:
+        follow(inputFlags.shiftHeld, action);
+        break;
+    case GLFW_KEY_LEFT_ALT:
+    case GLFW_KEY_RIGHT_ALT:
+        follow(inputFlags.altHeld, action);
+        break;
+    case GLFW_KEY_LEFT_CONTROL:
+    case GLFW_KEY_RIGHT_CONTROL:
+        follow(inputFlags.ctrlHeld, action);
+        break;
+    case GLFW_KEY_R:
+        if (pressed && ++lightingTuning.renderingType > renderingTypeCount) {
+            lightingTuning.renderingType = 1;
+        }
+        break;
+    case GLFW_KEY_S:
+        if (pressed) {
+            inputFlags.toggleS = (inputFlags.toggleS + 1) % 2;
+        }
+        break;
+    case GLFW_KEY_M:
+        if (pressed) {
+            inputFlags.toggleM = (inputFlags.toggleM + 1) % 2;
+        }
+        break;
+    default:
+        break;
+    }
+}

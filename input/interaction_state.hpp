@@ -1,0 +1,31 @@
+// The interaction flags, the live-tunable lighting values, and the key callback that edits them.
+#pragma once
+
+struct GLFWwindow;
+
+struct InputFlags {
+    bool wireframeHeld = false;
+    bool shiftHeld = false;
+    bool altHeld = false;
+    bool ctrlHeld = false;
+    int toggleS = 0; // 0 squares, 1 cubes
+    int toggleM = 0; // 0 the fixed material, 1 preset row i for object i
+};
+
+struct LightingTuning {
+    int renderingType = 1; // 1 to 11
+    float ambientIntensity = 0.1f;
+    float diffuseIntensity = 1.0f;
+    float specularIntensity = 0.5f;
+    float specularShinyness = 32.0f;
+    int specularShiny_log = 0; // set from specularShinyness during static initialisation
+};
+
+extern InputFlags inputFlags;
+extern LightingTuning lightingTuning;
+
+constexpr int renderingTypeCount = 11;
+
+// GLFW key callback. Repeats change nothing; scancode and mods are unused, since the modifier flags
+// follow the modifier keys' own events.
+void handleKey(GLFWwindow* window, int key, int scancode, int action, int mods);

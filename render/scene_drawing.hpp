@@ -1,0 +1,45 @@
+// One frame's scene: ten spinning objects under a circling point light, and the light's marker.
+#pragma once
+
+#include <array>
+
+#include "render/linear_algebra.hpp"
+#include "render/material_presets.hpp"
+
+class ShaderProgram;
+struct SquareMesh;
+struct CubeMesh;
+
+constexpr int sceneObjectCount = 10;
+extern const std::array<Vec3, sceneObjectCount> objectPositions;
+// Close to unit length but used as they stand.
+extern const std::array<Vec3, sceneObjectCount> objectAxes;
+
+struct FixedMaterial {
+    Vec3 ambient;
+    Vec3 diffuse;
+    Vec3 specular;
+};
+// Its shininess is the tuned specularShinyness.
+extern const FixedMaterial fixedMaterial;
+
+extern const Vec3 lightAmbient;
+extern const Vec3 lightDiffuse;
+extern const Vec3 lightSpecular;
+constexpr float lightHeight = 0.95955354f;
+
+// Seconds since glfwInit; drawScene reads it afresh for every use, and tests hand in a frozen one.
+using SceneClock = double (*)();
+
+// N·m, where N rotates by +angle about the (unnormalised) axis.
+Mat4 rotateAboutAxis(const Mat4& m, float angle, Vec3 axis);
+// zoom is the horizontal field of view in degrees of the fixed 4:3 view.
+Mat4 projectionMatrix(float zoom);
+Vec3 lightPosition(SceneClock clock);
+Mat4 lampMatrix(Vec3 light);
+Mat4 objectModelMatrix(unsigned i, SceneClock clock);
+
+void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
+               const MaterialPresets& presets);
+void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
+               const MaterialPresets& presets, SceneClock clock);
