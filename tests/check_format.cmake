@@ -1,0 +1,13 @@
+# Fails when any C++ file of the project is not clang-format clean.
+file(GLOB_RECURSE sources
+    ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp
+    ${SOURCE_DIR}/scene/*.cpp ${SOURCE_DIR}/scene/*.hpp
+    ${SOURCE_DIR}/render/*.cpp ${SOURCE_DIR}/render/*.hpp
+    ${SOURCE_DIR}/input/*.cpp ${SOURCE_DIR}/input/*.hpp
+    ${SOURCE_DIR}/tests/*.cpp ${SOURCE_DIR}/tests/*.hpp
+    ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.hpp
+    ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.hpp)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${sources} RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Not clang-format clean: run clang-format -i on the files above")
+endif()
