@@ -1,0 +1,529 @@
+// ShaderProgram against the real driver: what each build prints, which sources reach GL, and the calls made.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include "render/shader_program.hpp"
+#include "tests/support/gl_recorder.hpp"
+#include "tests/support/gl_window.hpp"
+#include "tests/support/stdout_capture.hpp"
+
+namespace {
+
+// reportBuildStatus is private, and the constructor only ever hands it the three words it is meant for. An
+// explicit instantiation may name a private member (access is not checked there), which lets these tests
+// call it with other words without a test hook in the class itself.
+using ReportBuildStatus = void (*)(GLuint, std::string);
+ReportBuildStatus reportBuildStatus();
+template <ReportBuildStatus Function>
+struct ReportBuildStatusAccess {
+    friend ReportBuildStatus reportBuildStatus() { return Function; }
+};
+template struct ReportBuildStatusAccess<&ShaderProgram::reportBuildStatus>;
+
+const char* const compilePrefix = "ERROR::SHADER_COMPILATION_ERROR of type: ";
+const char* const linkPrefix = "ERROR::PROGRAM_LINKING_ERROR of type: ";
+const char* const readPrefix = "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ";
+// A newline, a blank, two hyphens, a blank, 51 hyphens, a blank, two hyphens and a trailing blank.
+const std::string separator = "\n -- " + std::string(51, '-') + " -- ";
+
+const std::string validVertex = R"(#version 330 core
+layout (location = 0) in vec3 aPosition;
+out vec3 colour;
+void main()
+{
+    colour = aPosition;
+    gl_Position = vec4(aPosition, 1.0);
+}
+)";
+const std::string validFragment = R"(#version 330 core
+in vec3 colour;
+out vec4 fragColour;
+void main()
+{
+    fragColour = vec4(colour, 1.0);
+}
+)";
+const std::string brokenVertex = R"(#version 330 core
+void main()
+{
+    gl_Position = undeclaredPosition;
+}
+)";
+const std::string brokenFragment = R"(#version 330 core
+out vec4 fragColour;
+void main()
+{
+    fragColour = vec4(1.0) * undeclaredTint;
+}
+)";
+// Compiles, but reads as a vec4 what the vertex stage writes as a vec3.
+const std::string fragmentWithMismatchedInput = R"(#version 330 core
+in vec4 colour;
+out vec4 fragColour;
+void main()
+{
+    fragColour = colour;
+}
+)";
+// Compiles, but calls a function that is declared and never defined.
+const std::string vertexWithUndefinedFunction = R"(#version 330 core
+layout (location = 0) in vec3 aPosition;
+out vec3 colour;
+vec4 place(vec3 p);
+void main()
+{
+    colour = aPosition;
+    gl_Position = place(aPosition);
+}
+)";
+
+// One error per statement, so the driver's log runs to several kilobytes.
+std::string vertexWithManyErrors() {
+    std::string text = "#version 330 core\nvoid main()\n{\n";
+    for (int i = 0; i < 150; ++i) {
+        text += "    undeclaredValue" + std::to_string(i) + " = 1.0;\n";
+    }
+    return text + "}\n";
+}
+
+// The standard library's description of the stream failure that a missing file raises.
+std::string streamFailureText() {
+    std::ifstream stream;
+    stream.exceptions(std::ifstream::failbit | std::ifstream::badbit);
+    try {
+        stream.open("/nonexistent-directory/missing.vs");
+    } catch (const std::ios_base::failure& failure) {
+        return failure.what();
+    }
+    return "";
+}
+
+std::string shaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+std::string programLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return log;
+}
+
+std::string block(const std::string& prefix, const std::string& type, const std::string& fullLog) {
+    return prefix + type + "\n" + fullLog.substr(0, 1023) + separator + "\n";
+}
+
+GLuint compile(GLenum stage, const std::string& text) {
+    const GLuint shader = glCreateShader(stage);
+    const char* source = text.c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+// What a build from these two source texts must print after any read-failure line: the driver's verdict
+// on an identical pair compiled and linked here, with each full log cut to 1023 characters.
+std::string expectedBuildReport(const std::string& vertexText, const std::string& fragmentText) {
+    std::string report;
+    const GLuint vertexShader = compile(GL_VERTEX_SHADER, vertexText);
+    const GLuint fragmentShader = compile(GL_FRAGMENT_SHADER, fragmentText);
+    GLint status = 0;
+    glGetShaderiv(vertexShader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        report += block(compilePrefix, "VERTEX", shaderLog(vertexShader));
+    }
+    glGetShaderiv(fragmentShader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        report += block(compilePrefix, "FRAGMENT", shaderLog(fragmentShader));
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        report += block(linkPrefix, "PROGRAM", programLog(program));
+    }
+    glDeleteProgram(program);
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    return report;
+}
+
+// A scratch directory for shader files, removed again at the end of the test.
+class ShaderFiles : public testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = testing::TempDir() + "shader_program_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override {
+        if (!directory_.empty()) {
+            std::filesystem::remove_all(directory_);
+        }
+    }
+
+    // Writes the file when text is given, else makes sure that there is no such file.
+    std::string file(const std::string& name, const std::optional<std::string>& text) const {
+        const std::string path = (directory_ / name).string();
+        if (text) {
+            std::ofstream(path, std::ios::binary) << *text;
+        } else {
+            std::filesystem::remove(path);
+        }
+        return path;
+    }
+
+    struct Build {
+        std::string output;
+        GLuint programId;
+        std::vector<GlCall> calls;
+        std::vector<std::string> names;
+    };
+
+    Build build(const std::optional<std::string>& vertexText,
+                const std::optional<std::string>& fragmentText) {
+        const std::string vertexPath = file("shader.vs", vertexText);
+        const std::string fragmentPath = file("shader.fs", fragmentText);
+        GlRecorder recorder;
+        StdoutCapture capture;
+        const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str());
+        return {capture.text(), program.programId, recorder.calls(), recorder.names()};
+    }
+
+    std::filesystem::path directory_;
+};
+
+std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
+    std::vector<std::string> sources;
+    for (const GlCall& call : calls) {
+        if (call.name == "glShaderSource") {
+            sources.push_back(call.args.at(2));
+        }
+    }
+    return sources;
+}
+
+struct BuildCase {
+    const char* name;
+    std::optional<std::string> vertexFile;   // nullopt: no such file
+    std::optional<std::string> fragmentFile; // nullopt: no such file
+    bool readFailure;
+    std::string vertexSource;   // what must reach glShaderSource
+    std::string fragmentSource; // what must reach glShaderSource
+};
+
+const std::vector<BuildCase> buildCases = {
+    {"valid pair", validVertex, validFragment, false, validVertex, validFragment},
+    // The fragment file is never opened, so its text is not used.
+    {"vertex file missing", std::nullopt, validFragment, true, "", ""},
+    // The vertex file was read, but the failure comes before either source is kept.
+    {"fragment file missing", validVertex, std::nullopt, true, "", ""},
+    {"both files missing", std::nullopt, std::nullopt, true, "", ""},
+    {"empty vertex file", std::string(), validFragment, false, "", validFragment},
+    {"empty fragment file", validVertex, std::string(), false, validVertex, ""},
+    {"vertex compile error", brokenVertex, validFragment, false, brokenVertex, validFragment},
+    {"fragment compile error", validVertex, brokenFragment, false, validVertex, brokenFragment},
+    {"fragment input of another type", validVertex, fragmentWithMismatchedInput, false, validVertex,
+     fragmentWithMismatchedInput},
+    {"function declared, never defined", vertexWithUndefinedFunction, validFragment, false,
+     vertexWithUndefinedFunction, validFragment},
+    {"log longer than the buffer", vertexWithManyErrors(), validFragment, false, vertexWithManyErrors(),
+     validFragment},
+};
+
+TEST_F(ShaderFiles, EachBuildPrintsTheReadFailureAndTheDriversVerdictExactly) {
+    REQUIRE_GL_CONTEXT();
+    const std::string failureText = streamFailureText();
+    ASSERT_FALSE(failureText.empty());
+    for (const BuildCase& c : buildCases) {
+        SCOPED_TRACE(c.name);
+        const Build result = build(c.vertexFile, c.fragmentFile);
+        EXPECT_EQ(sourcesPassed(result.calls), (std::vector<std::string>{c.vertexSource, c.fragmentSource}));
+        const std::string readLine = c.readFailure ? readPrefix + failureText + "\n" : "";
+        EXPECT_EQ(result.output, readLine + expectedBuildReport(c.vertexSource, c.fragmentSource));
+        // The build always runs to its end: both compiles and the link, whatever failed before.
+        EXPECT_EQ(std::count(result.names.begin(), result.names.end(), "glCompileShader"), 2);
+        EXPECT_EQ(std::count(result.names.begin(), result.names.end(), "glLinkProgram"), 1);
+    }
+}
+
+TEST_F(ShaderFiles, ValidPairPrintsNothingAndLinks) {
+    REQUIRE_GL_CONTEXT();
+    const Build result = build(validVertex, validFragment);
+    EXPECT_EQ(result.output, "");
+    GLint linked = 0;
+    glGetProgramiv(result.programId, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+}
+
+TEST(ShaderProgram, CommittedPairLinksSilently) {
+    REQUIRE_GL_CONTEXT();
+    StdoutCapture capture;
+    const ShaderProgram program(assetPath("Brightvale_Lighting_Maps_shader.vs").c_str(),
+                                assetPath("Brightvale_Lighting_Maps_shader.fs").c_str());
+    EXPECT_EQ(capture.text(), "");
+    GLint linked = 0;
+    glGetProgramiv(program.programId, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_TRUE);
+}
+
+TEST_F(ShaderFiles, MissingFileGivesExactlyOneReadLineBeforeTheDriversReports) {
+    REQUIRE_GL_CONTEXT();
+    for (const bool vertexMissing : {true, false}) {
+        SCOPED_TRACE(vertexMissing ? "vertex missing" : "fragment missing");
+        const Build result =
+            vertexMissing ? build(std::nullopt, validFragment) : build(validVertex, std::nullopt);
+        const std::vector<std::string> lines = splitLines(result.output);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0], readPrefix + streamFailureText());
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& line) { return line.rfind(readPrefix, 0) == 0; }),
+                  1);
+        // Only the status reports follow the read line.
+        for (std::size_t i = 1; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].find("FILE_NOT_SUCCESSFULLY_READ"), std::string::npos) << lines[i];
+        }
+    }
+}
+
+// Whether building from the two paths opens the file at watched, as the kernel reports it.
+bool buildOpens(const std::string& vertexPath, const std::string& fragmentPath, const std::string& watched) {
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(watch, 0);
+    EXPECT_GE(inotify_add_watch(watch, watched.c_str(), IN_OPEN), 0);
+    {
+        StdoutCapture capture;
+        const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str());
+    }
+    // The open event is queued during the open call itself, so it is there already.
+    alignas(inotify_event) char events[4096];
+    const ssize_t bytes = read(watch, events, sizeof events);
+    close(watch);
+    return bytes > 0;
+}
+
+TEST_F(ShaderFiles, FragmentFileIsNotOpenedWhenTheVertexFileFails) {
+    REQUIRE_GL_CONTEXT();
+    const std::string fragmentPath = file("shader.fs", validFragment);
+    // The watch itself works: with both files present the fragment file is read.
+    EXPECT_TRUE(buildOpens(file("shader.vs", validVertex), fragmentPath, fragmentPath));
+    EXPECT_FALSE(buildOpens(file("shader.vs", std::nullopt), fragmentPath, fragmentPath));
+}
+
+TEST_F(ShaderFiles, CompileErrorBlockHasTypeWordLogAndSeparator) {
+    REQUIRE_GL_CONTEXT();
+    ASSERT_EQ(separator.size(), 60u);
+    struct Stage {
+        const char* word;
+        GLenum type;
+        std::string vertex;
+        std::string fragment;
+        std::string broken;
+    };
+    const Stage stages[] = {{"VERTEX", GL_VERTEX_SHADER, brokenVertex, validFragment, brokenVertex},
+                            {"FRAGMENT", GL_FRAGMENT_SHADER, validVertex, brokenFragment, brokenFragment}};
+    for (const Stage& stage : stages) {
+        SCOPED_TRACE(stage.word);
+        const GLuint twin = compile(stage.type, stage.broken);
+        const std::string log = shaderLog(twin);
+        glDeleteShader(twin);
+        ASSERT_FALSE(log.empty());
+        ASSERT_LT(log.size(), 1024u);
+
+        const Build result = build(stage.vertex, stage.fragment);
+        const std::string expectedBlock = std::string("ERROR::SHADER_COMPILATION_ERROR of type: ") +
+                                          stage.word + "\n" + log +
+                                          "\n -- --------------------------------------------------- -- \n";
+        EXPECT_EQ(result.output.substr(0, expectedBlock.size()), expectedBlock);
+        // The link is still attempted, and its failure follows as a second block.
+        EXPECT_NE(result.output.find("ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n", expectedBlock.size()),
+                  std::string::npos);
+    }
+}
+
+TEST_F(ShaderFiles, LinkFailurePrintsOnlyTheProgramBlock) {
+    REQUIRE_GL_CONTEXT();
+    const std::pair<std::string, std::string> pairs[] = {{validVertex, fragmentWithMismatchedInput},
+                                                         {vertexWithUndefinedFunction, validFragment}};
+    for (const auto& [vertex, fragment] : pairs) {
+        const Build result = build(vertex, fragment);
+        const std::string head = "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n";
+        ASSERT_EQ(result.output.substr(0, head.size()), head);
+        EXPECT_GT(result.output.size(), head.size() + separator.size() + 1) << "the driver's log is missing";
+        EXPECT_EQ(result.output.substr(result.output.size() - separator.size() - 1), separator + "\n");
+        EXPECT_EQ(result.output.find("COMPILATION"), std::string::npos);
+        GLint linked = 1;
+        glGetProgramiv(result.programId, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, GL_FALSE);
+        // The unlinked program is kept.
+        EXPECT_EQ(glIsProgram(result.programId), GL_TRUE);
+    }
+}
+
+TEST_F(ShaderFiles, LogLongerThan1023CharactersIsCut) {
+    REQUIRE_GL_CONTEXT();
+    const std::string source = vertexWithManyErrors();
+    const GLuint twin = compile(GL_VERTEX_SHADER, source);
+    const std::string fullLog = shaderLog(twin);
+    glDeleteShader(twin);
+    ASSERT_GT(fullLog.size(), 1100u) << "the fixture no longer makes a long log";
+
+    const Build result = build(source, validFragment);
+    const std::string head = std::string(compilePrefix) + "VERTEX\n";
+    ASSERT_EQ(result.output.substr(0, head.size()), head);
+    const std::size_t end = result.output.find(separator + "\n");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(end - head.size(), 1023u);
+    EXPECT_EQ(result.output.substr(head.size(), 1023), fullLog.substr(0, 1023));
+}
+
+std::string callText(const GlCall& call) {
+    std::string text = call.name + "(";
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + call.args[i];
+    }
+    return text + ")";
+}
+
+std::string enumText(GLenum value) {
+    return std::to_string(value);
+}
+
+TEST_F(ShaderFiles, ConstructorCallsGlInOrder) {
+    REQUIRE_GL_CONTEXT();
+    const Build result = build(validVertex, validFragment);
+    ASSERT_EQ(result.names, (std::vector<std::string>{"glCreateShader", "glShaderSource", "glCompileShader",
+                                                      "glGetShaderiv", "glCreateShader", "glShaderSource",
+                                                      "glCompileShader", "glGetShaderiv", "glCreateProgram",
+                                                      "glAttachShader", "glAttachShader", "glLinkProgram",
+                                                      "glGetProgramiv", "glDeleteShader", "glDeleteShader"}));
+    const std::vector<GlCall>& c = result.calls;
+    EXPECT_EQ(c[0].args, std::vector<std::string>{enumText(GL_VERTEX_SHADER)});
+    EXPECT_EQ(c[4].args, std::vector<std::string>{enumText(GL_FRAGMENT_SHADER)});
+    const std::string vertex = c[0].result;
+    const std::string fragment = c[4].result;
+    const std::string program = c[8].result;
+    EXPECT_EQ(program, std::to_string(result.programId));
+    const std::string compileStatus = enumText(GL_COMPILE_STATUS);
+    const std::vector<std::string> expected = {
+        "glCreateShader(" + enumText(GL_VERTEX_SHADER) + ")",
+        "glShaderSource(" + vertex + ", 1, " + validVertex + ", (null))",
+        "glCompileShader(" + vertex + ")",
+        "glGetShaderiv(" + vertex + ", " + compileStatus + ", 1)",
+        "glCreateShader(" + enumText(GL_FRAGMENT_SHADER) + ")",
+        "glShaderSource(" + fragment + ", 1, " + validFragment + ", (null))",
+        "glCompileShader(" + fragment + ")",
+        "glGetShaderiv(" + fragment + ", " + compileStatus + ", 1)",
+        "glCreateProgram()",
+        "glAttachShader(" + program + ", " + vertex + ")",
+        "glAttachShader(" + program + ", " + fragment + ")",
+        "glLinkProgram(" + program + ")",
+        "glGetProgramiv(" + program + ", " + enumText(GL_LINK_STATUS) + ", 1)",
+        "glDeleteShader(" + vertex + ")",
+        "glDeleteShader(" + fragment + ")",
+    };
+    std::vector<std::string> actual;
+    std::transform(c.begin(), c.end(), std::back_inserter(actual), callText);
+    EXPECT_EQ(actual, expected);
+}
+
+TEST_F(ShaderFiles, FailedCompileStillLinksAndFetchesEachLogIntoA1024ByteBuffer) {
+    REQUIRE_GL_CONTEXT();
+    const Build result = build(brokenVertex, validFragment);
+    ASSERT_EQ(result.names,
+              (std::vector<std::string>{
+                  "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv",
+                  "glGetShaderInfoLog", "glCreateShader", "glShaderSource", "glCompileShader",
+                  "glGetShaderiv", "glCreateProgram", "glAttachShader", "glAttachShader", "glLinkProgram",
+                  "glGetProgramiv", "glGetProgramInfoLog", "glDeleteShader", "glDeleteShader"}));
+    const std::vector<GlCall>& c = result.calls;
+    EXPECT_EQ(c[3].args.at(2), "0");
+    EXPECT_EQ(c[4].args.at(0), c[0].result);
+    EXPECT_EQ(c[4].args.at(1), "1024");
+    EXPECT_EQ(c[4].args.at(2), "(null)");
+    EXPECT_EQ(c[13].args.at(2), "0");
+    EXPECT_EQ(c[14].args.at(0), std::to_string(result.programId));
+    EXPECT_EQ(c[14].args.at(1), "1024");
+    EXPECT_EQ(c[14].args.at(2), "(null)");
+}
+
+// Calls reportBuildStatus directly, on an object of the kind that the word must select.
+struct StatusCheck {
+    std::vector<std::string> names;
+    std::vector<GlCall> calls;
+    std::string output;
+};
+StatusCheck checkStatus(GLuint object, const std::string& word) {
+    GlRecorder recorder;
+    StdoutCapture capture;
+    reportBuildStatus()(object, word);
+    return {recorder.names(), recorder.calls(), capture.text()};
+}
+
+TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
+    REQUIRE_GL_CONTEXT();
+    const GLuint goodShader = compile(GL_VERTEX_SHADER, validVertex);
+    const GLuint badShader = compile(GL_VERTEX_SHADER, brokenVertex);
+    const std::string badLog = shaderLog(badShader);
+
+    const std::string otherWords[] = {"VERTEX",
+                                      "FRAGMENT",
+                                      "program",
+                                      "Program",
+                                      "PROGRAMS",
+                                      "PROGRAM ",
+                                      " PROGRAM",
+                                      "PROGRA",
+                                      "",
+                                      "LINK",
+                                      std::string("PROGRAM\0", 8)};
+    for (const std::string& word : otherWords) {
+        SCOPED_TRACE("word \"" + word + "\" (length " + std::to_string(word.size()) + ")");
+        const StatusCheck good = checkStatus(goodShader, word);
+        EXPECT_EQ(good.names, std::vector<std::string>{"glGetShaderiv"});
+        EXPECT_EQ(good.calls.at(0).intArg(1), GL_COMPILE_STATUS);
+        EXPECT_EQ(good.output, "");
+
+        const StatusCheck bad = checkStatus(badShader, word);
+        EXPECT_EQ(bad.names, (std::vector<std::string>{"glGetShaderiv", "glGetShaderInfoLog"}));
+        EXPECT_EQ(bad.output, compilePrefix + word + "\n" + badLog + separator + "\n");
+    }
+
+    const GLuint goodProgram = glCreateProgram();
+    glAttachShader(goodProgram, goodShader);
+    glAttachShader(goodProgram, compile(GL_FRAGMENT_SHADER, validFragment));
+    glLinkProgram(goodProgram);
+    const StatusCheck linked = checkStatus(goodProgram, "PROGRAM");
+    EXPECT_EQ(linked.names, std::vector<std::string>{"glGetProgramiv"});
+    EXPECT_EQ(linked.calls.at(0).intArg(1), GL_LINK_STATUS);
+    EXPECT_EQ(linked.output, "");
+
+    // Never linked, so its link status is false.
+    const GLuint unlinkedProgram = glCreateProgram();
+    const StatusCheck unlinked = checkStatus(unlinkedProgram, "PROGRAM");
+    EXPECT_EQ(unlinked.names, (std::vector<std::string>{"glGetProgramiv", "glGetProgramInfoLog"}));
+    EXPECT_EQ(unlinked.output,
+              linkPrefix + std::string("PROGRAM\n") + programLog(unlinkedProgram) + separator + "\n");
+}
+
+} // namespace
