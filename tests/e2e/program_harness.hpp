@@ -1,0 +1,257 @@
+// Runs the real program as a child process under a private X server and drives it the way a user does:
+// keys and the mouse through XTEST (xdotool), the picture through screenshots, the console through pipes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using std::chrono::milliseconds;
+
+// Every wait is bounded. The sanitizer build is several times slower, so the limits are generous; the
+// normal path never waits for them, since it polls.
+constexpr milliseconds startTimeout{30000};
+constexpr milliseconds exitTimeout{30000};
+constexpr milliseconds pictureTimeout{15000};
+constexpr milliseconds commandTimeout{20000};
+
+// Raised when the harness itself cannot go on (a tool missing, a timeout); the test fails with its text.
+class HarnessError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The process's own environment, as NAME=value strings, with one variable set or removed.
+using Environment = std::vector<std::string>;
+Environment inheritedEnvironment();
+void setVariable(Environment& environment, const std::string& name, const std::string& value);
+void unsetVariable(Environment& environment, const std::string& name);
+
+// How a child process ended.
+struct Termination {
+    bool exited = false; // ended through exit(); otherwise killed by signalNumber
+    int exitStatus = -1;
+    int signalNumber = 0;
+    std::string describe() const;
+};
+
+struct SpawnOptions {
+    std::vector<std::string> arguments; // arguments[0] is looked up on PATH unless it holds a '/'
+    Environment environment = inheritedEnvironment();
+    std::string workingDirectory; // empty: the test's own
+    // Descriptors of this process handed to the child under another number: (ours, the child's).
+    std::vector<std::pair<int, int>> passedDescriptors;
+};
+
+// A child process whose standard output and standard error are drained by a thread of ours, so it never
+// blocks on a full pipe. The destructor kills it if it still runs.
+class ChildProcess {
+  public:
+    explicit ChildProcess(const SpawnOptions& options);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    std::string output() const;
+    std::string errors() const;
+
+    // The termination once the child has ended, or nothing if it is still running after the timeout.
+    std::optional<Termination> waitForExit(milliseconds timeout);
+    bool hasEnded();
+    // SIGTERM, then SIGKILL after the grace period.
+    Termination stop(milliseconds grace);
+
+  private:
+    void drain(int outputDescriptor, int errorDescriptor);
+    bool reap(bool block);
+
+    pid_t pid_ = -1;
+    std::optional<Termination> termination_;
+    std::thread reader_;
+    std::atomic<bool> stopReading_{false};
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::string output_;
+    std::string errors_;
+    bool drained_ = false;
+};
+
+struct CommandResult {
+    Termination termination;
+    std::string output;
+    std::string errors;
+};
+
+// Runs a command to its end; kills it and raises HarnessError if it outlives the timeout.
+CommandResult runCommand(const std::vector<std::string>& arguments, const Environment& environment,
+                         milliseconds timeout = commandTimeout);
+
+// A directory of our own under TMPDIR, removed with everything in it.
+class TemporaryDirectory {
+  public:
+    TemporaryDirectory();
+    ~TemporaryDirectory();
+    TemporaryDirectory(const TemporaryDirectory&) = delete;
+    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
+    const std::string& path() const { return path_; }
+    // Writes a file (relative to the directory) with the given content.
+    void write(const std::string& relative, const std::string& content) const;
+
+  private:
+    std::string path_;
+};
+
+// A private Xvfb with one 1024 x 768 x 24 screen. -displayfd lets the server pick a free display number,
+// so any number of tests can run side by side.
+class VirtualDisplay {
+  public:
+    VirtualDisplay();
+    ~VirtualDisplay();
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    const std::string& name() const { return name_; }
+
+  private:
+    std::unique_ptr<ChildProcess> server_;
+    std::string name_;
+};
+
+struct Rgb {
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    bool operator==(const Rgb& other) const { return r == other.r && g == other.g && b == other.b; }
+    bool operator!=(const Rgb& other) const { return !(*this == other); }
+};
+std::string toString(Rgb colour);
+// Every channel within tolerance.
+bool near(Rgb a, Rgb b, int tolerance);
+
+// The clear colour (0.2, 0.3, 0.3) in 8 bits; the driver may round 76.5 either way.
+constexpr Rgb backgroundColour{51, 76, 76};
+bool isBackground(Rgb colour);
+
+// An RGB picture of the program's window, row 0 at the top.
+class Picture {
+  public:
+    Picture(int width, int height, std::vector<std::uint8_t> rgb);
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Rgb at(int x, int y) const;
+    // Fraction of the pixels that are not the clear colour.
+    double coverage() const;
+    // Mean position of the pixels that are not the clear colour; (-1, -1) when there are none.
+    std::pair<double, double> coverageCentroid() const;
+    // Number of pixels for which wanted holds.
+    long count(const std::function<bool(Rgb)>& wanted) const;
+
+  private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> rgb_;
+};
+
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct PictureWait {
+    bool matched = false;
+    Picture last{0, 0, {}};
+};
+
+struct SessionOptions {
+    std::string workingDirectory; // empty: the run directory beside the executable
+    Environment environment = inheritedEnvironment();
+};
+
+// One run of the program on a display of its own, and the user's hands on it.
+class ProgramSession {
+  public:
+    explicit ProgramSession(SessionOptions options = {});
+    ~ProgramSession();
+    ProgramSession(const ProgramSession&) = delete;
+    ProgramSession& operator=(const ProgramSession&) = delete;
+
+    ChildProcess& program() { return *program_; }
+    Environment displayEnvironment() const;
+
+    // Waits for the window, then for the first presented frame (the clear colour in the window's
+    // corner): from then on the callbacks are installed and input reaches the program.
+    void waitUntilRunning();
+    // Everything printed up to the first frame.
+    const std::string& startupOutput() const { return startupOutput_; }
+    // What was printed since the first frame.
+    std::string outputSinceStartup() const;
+
+    // The ids of the windows titled exactly "Brightvale_Lighting_Maps".
+    std::vector<std::string> programWindows();
+    WindowGeometry windowGeometry();
+    std::string windowName();
+
+    Picture screenshot();
+    // Takes screenshots until wanted holds for one, or the timeout passes.
+    PictureWait waitForPicture(const std::function<bool(const Picture&)>& wanted,
+                               milliseconds timeout = pictureTimeout);
+
+    // Input, through XTEST. Each step is followed by a short pause, so the program's event poll sees the
+    // steps in order and in separate frames.
+    void keyDown(const std::string& key);
+    void keyUp(const std::string& key);
+    void tapKey(const std::string& key);
+    // Wheel button 4 scrolls up (y offset +1), 5 down.
+    void click(int button, int repeat = 1);
+    // Holds a key for the given time.
+    void holdKey(const std::string& key, milliseconds duration);
+    // Turns the view by the given cursor distances (rightward and downward positive). The program
+    // centres the captured cursor after every event poll, so the distance is sent in steps that each
+    // start from the centre.
+    void turnView(int dx, int dy);
+    // The first cursor event only sets the reference point; this spends it.
+    void primeMouseLook();
+
+    // Presses Escape and waits for the program to end; kills it after the timeout.
+    Termination quit();
+    // Waits for the program to end by itself.
+    Termination waitForExit();
+
+  private:
+    void xdotool(const std::vector<std::string>& arguments);
+    void pause() const;
+    void requireRunning(const char* during);
+    std::pair<int, int> pointerPosition();
+    void waitForPointerAt(int x, int y);
+
+    VirtualDisplay display_;
+    TemporaryDirectory scratch_;
+    std::unique_ptr<ChildProcess> program_;
+    std::string startupOutput_;
+    std::optional<WindowGeometry> geometry_;
+    int screenshotCount_ = 0;
+};
+
+// The run directory: the executable beside its shader pair and resources/.
+std::string runDirectory();
+std::string programPath();
+
+bool startsWith(const std::string& text, const std::string& prefix);
+
+} // namespace e2e
