@@ -1,0 +1,93 @@
+// Frames of the committed shader pair, rendered by drawScene with a frozen clock and read back whole.
+#include "tests/gl/content_frames.hpp"
+
+#include <cstdlib>
+
+#include "input/camera.hpp"
+#include "input/interaction_state.hpp"
+#include "render/material_presets.hpp"
+#include "render/scene_drawing.hpp"
+#include "tests/support/gl_window.hpp"
+#include "tests/support/stdout_capture.hpp"
+
+namespace frames {
+
+namespace {
+
+double frozenSeconds = 0.0;
+
+Camera savedCamera;
+InputFlags savedFlags;
+LightingTuning savedTuning;
+
+} // namespace
+
+bool isClearColour(const Rgb& c) {
+    for (int i = 0; i < 3; ++i) {
+        if (std::abs(c[i] - clearColour[i]) > 1) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Frame::coveredPixels() const {
+    int count = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            count += isClearColour(at(x, y)) ? 0 : 1;
+        }
+    }
+    return count;
+}
+
+void freezeClockAt(double seconds) {
+    frozenSeconds = seconds;
+}
+
+double frozenClock() {
+    return frozenSeconds;
+}
+
+void ContentShaderTest::SetUp() {
+    REQUIRE_GL_CONTEXT();
+    savedCamera = camera;
+    savedFlags = inputFlags;
+    savedTuning = lightingTuning;
+    camera = Camera{};
+    inputFlags = InputFlags{};
+    lightingTuning = LightingTuning{};
+    StdoutCapture report;
+    program_.emplace(assetPath("Brightvale_Lighting_Maps_shader.vs").c_str(),
+                     assetPath("Brightvale_Lighting_Maps_shader.fs").c_str());
+    ASSERT_EQ(report.text(), "") << "the committed shader pair does not build";
+    meshes_ = createMeshes();
+    ready_ = true;
+}
+
+void ContentShaderTest::TearDown() {
+    if (ready_) {
+        deleteMeshes(meshes_);
+        glDeleteProgram(program_->programId);
+    }
+    camera = savedCamera;
+    inputFlags = savedFlags;
+    lightingTuning = savedTuning;
+}
+
+void ContentShaderTest::clearAndActivate() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    program_->activate();
+}
+
+Frame ContentShaderTest::drawAndRead() {
+    drawScene(*program_, meshes_.squareMesh, meshes_.cubeMesh, materialPresets, frozenClock);
+    Frame frame;
+    frame.bytes.resize(static_cast<std::size_t>(width) * height * 3);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, frame.bytes.data());
+    return frame;
+}
+
+} // namespace frames

@@ -1,0 +1,64 @@
+// Frames of the committed shader pair, rendered by drawScene with a frozen clock and read back whole.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "render/shader_program.hpp"
+#include "scene/meshes.hpp"
+
+namespace frames {
+
+constexpr int width = 800;
+constexpr int height = 600;
+
+using Rgb = std::array<int, 3>;
+// The clear colour (0.2, 0.3, 0.3) in bytes; the driver may round 76.5 either way.
+constexpr Rgb clearColour = {51, 77, 77};
+bool isClearColour(const Rgb& c);
+
+// One frame as glReadPixels gives it: bottom row first.
+struct Frame {
+    std::vector<unsigned char> bytes;
+
+    Rgb at(int x, int y) const {
+        const unsigned char* p = &bytes[(static_cast<std::size_t>(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
+    // Pixels that differ from the clear colour.
+    int coveredPixels() const;
+};
+
+// The time the frozen clock reports.
+void freezeClockAt(double seconds);
+double frozenClock();
+
+// Builds the committed pair and the meshes; the textures are the test's business. Resets the camera and
+// the interaction state to their initial values, and puts them back at the end.
+class ContentShaderTest : public testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Clears, draws the scene with the program in use and the units bound by bindUnits, and reads the back
+    // buffer before any swap.
+    template <typename BindUnits>
+    Frame render(BindUnits bindUnits) {
+        clearAndActivate();
+        bindUnits();
+        return drawAndRead();
+    }
+
+    std::optional<ShaderProgram> program_;
+    Meshes meshes_{};
+    bool ready_ = false;
+
+  private:
+    void clearAndActivate();
+    Frame drawAndRead();
+};
+
+} // namespace frames
