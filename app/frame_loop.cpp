@@ -18,15 +18,19 @@ void updateFrameTiming() {
     lastFrameTime = now;
 }
 
-void runFrame(const FrameResources& resources) {
-    updateFrameTiming();
-    applyArrowKeys(resources.window, frameDelta);
+void renderFrame(const FrameResources& resources, SceneClock clock) {
     glPolygonMode(GL_FRONT_AND_BACK, inputFlags.wireframeHeld ? GL_LINE : GL_FILL);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     resources.program.activate();
     bindMaterialTextures(resources.materialTextures);
     drawScene(resources.program, resources.meshes.squareMesh, resources.meshes.cubeMesh,
-              resources.materialPresets);
+              resources.materialPresets, clock);
+}
+
+void runFrame(const FrameResources& resources) {
+    updateFrameTiming();
+    applyArrowKeys(resources.window, frameDelta);
+    renderFrame(resources, glfwGetTime);
     glfwSwapBuffers(resources.window);
     // The callbacks run here; the next frame sees what they changed.
     glfwPollEvents();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "render/material_presets.hpp"
+#include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
 
 struct GLFWwindow;
@@ -23,6 +24,9 @@ struct FrameResources {
 
 // Sets frameDelta from the clock: unclamped and unsmoothed, so the first frame covers all of start-up.
 void updateFrameTiming();
+// The drawing steps of a frame (fill mode, clear, program, textures, scene) with the scene's clock
+// handed in, so that tools can render the program's frame at a frozen time; nothing is presented.
+void renderFrame(const FrameResources& resources, SceneClock clock);
 // One frame, ending with the event poll.
 void runFrame(const FrameResources& resources);
 // Runs frames until the window is asked to close.
