@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "render/material_presets.hpp"
-#include "tests/e2e/program_harness.hpp"
+#include "tests/e2e/program_session.hpp"
 
 using namespace e2e;
 
@@ -165,7 +165,7 @@ class ProbeTest : public ::testing::Test {
         });
     }
 
-    TemporaryDirectory directory;
+    ScratchDirectory directory{"brightvale-e2e"};
     std::unique_ptr<ProgramSession> session;
 };
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/program_harness.hpp"
+#include "tests/e2e/program_session.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 using namespace e2e;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/e2e/program_harness.hpp"
+#include "tests/e2e/program_session.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 using namespace e2e;
@@ -142,7 +142,7 @@ TEST(Startup, NormalRunOpensTheWindowAndEndsOnEscape) {
 // With neither the shader pair nor the images, every failure is reported once, in start-up order, and
 // the program still runs until Escape.
 TEST(Startup, EmptyDirectoryReportsEveryMissingFileAndRunsOn) {
-    TemporaryDirectory empty;
+    const ScratchDirectory empty("brightvale-e2e");
     SessionOptions options;
     options.workingDirectory = empty.path();
     ProgramSession session(options);

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "tests/e2e/program_harness.hpp"
+#include "tests/e2e/program_session.hpp"
 
 using namespace e2e;
 

@@ -8,7 +8,6 @@
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/support/gl_window.hpp"
-#include "tests/support/stdout_capture.hpp"
 
 namespace frames {
 
@@ -57,19 +56,13 @@ void ContentShaderTest::SetUp() {
     camera = Camera{};
     inputFlags = InputFlags{};
     lightingTuning = LightingTuning{};
-    StdoutCapture report;
-    program_.emplace(assetPath("Brightvale_Lighting_Maps_shader.vs").c_str(),
-                     assetPath("Brightvale_Lighting_Maps_shader.fs").c_str());
-    ASSERT_EQ(report.text(), "") << "the committed shader pair does not build";
-    meshes_ = createMeshes();
+    startup_.emplace();
+    ASSERT_EQ(startup_->shaderReport(), "") << "the committed shader pair does not build";
     ready_ = true;
 }
 
 void ContentShaderTest::TearDown() {
-    if (ready_) {
-        deleteMeshes(meshes_);
-        glDeleteProgram(program_->programId);
-    }
+    startup_.reset();
     camera = savedCamera;
     inputFlags = savedFlags;
     lightingTuning = savedTuning;
@@ -77,11 +70,11 @@ void ContentShaderTest::TearDown() {
 
 void ContentShaderTest::clearAndActivate() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    program_->activate();
+    program().activate();
 }
 
 Frame ContentShaderTest::drawAndRead() {
-    drawScene(*program_, meshes_.squareMesh, meshes_.cubeMesh, materialPresets, frozenClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
     Frame frame;
     frame.bytes.resize(static_cast<std::size_t>(width) * height * 3);
     glReadBuffer(GL_BACK);

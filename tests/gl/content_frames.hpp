@@ -9,6 +9,7 @@
 
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
+#include "tests/support/startup_resources.hpp"
 
 namespace frames {
 
@@ -52,8 +53,11 @@ class ContentShaderTest : public testing::Test {
         return drawAndRead();
     }
 
-    std::optional<ShaderProgram> program_;
-    Meshes meshes_{};
+    const ShaderProgram& program() const { return startup_->program(); }
+    const Meshes& meshes() const { return startup_->meshes(); }
+
+    // Textures are loaded only by the tests that want the committed images.
+    std::optional<StartupResources> startup_;
     bool ready_ = false;
 
   private:

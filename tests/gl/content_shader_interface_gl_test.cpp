@@ -3,7 +3,6 @@
 // the four vertex inputs with the meshes' component counts.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -18,7 +17,7 @@
 #include "tests/gl/content_frames.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
-#include "tests/support/stdout_capture.hpp"
+#include "tests/support/shader_build.hpp"
 
 namespace {
 
@@ -29,23 +28,9 @@ std::string readFile(const std::string& path) {
     return text.str();
 }
 
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(length), '\0');
-    if (length > 0) {
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-    }
-    return log;
-}
-
 GLuint compile(GLenum stage, const std::string& path, std::string& log) {
-    const std::string source = readFile(path);
-    const char* text = source.c_str();
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    log = shaderLog(shader);
+    const GLuint shader = compileShader(stage, readFile(path));
+    log = shaderInfoLog(shader);
     return shader;
 }
 
@@ -73,13 +58,7 @@ TEST(ContentShaderPair, CompilesAndLinksWithEmptyInfoLogs) {
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string programLog(static_cast<std::size_t>(length), '\0');
-    if (length > 0) {
-        glGetProgramInfoLog(program, length, nullptr, programLog.data());
-    }
-    EXPECT_EQ(programLog, "");
+    EXPECT_EQ(programInfoLog(program), "");
     glDeleteProgram(program);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
@@ -103,20 +82,22 @@ const char* typeName(GLenum type) {
     return "another type";
 }
 
-// Name to GL type of every uniform active in the linked program.
-std::map<std::string, GLenum> activeUniforms(GLuint program) {
+// Name to GL type of every variable active in the linked program, of the kind that countParameter counts
+// and getActive describes: the uniforms, or the vertex inputs.
+template <typename GetActive>
+std::map<std::string, GLenum> activeVariables(GLuint program, GLenum countParameter, GetActive getActive) {
     GLint count = 0;
-    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
-    std::map<std::string, GLenum> uniforms;
+    glGetProgramiv(program, countParameter, &count);
+    std::map<std::string, GLenum> variables;
     for (GLint i = 0; i < count; ++i) {
         char name[256] = {};
         GLsizei length = 0;
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
-        uniforms[std::string(name, static_cast<std::size_t>(length))] = type;
+        getActive(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        variables[std::string(name, static_cast<std::size_t>(length))] = type;
     }
-    return uniforms;
+    return variables;
 }
 
 // From recorded calls: each uniform name that a setter reached, with the GL type that setter implies. An
@@ -154,14 +135,9 @@ class ContentShaderInterface : public frames::ContentShaderTest {};
 TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfItsSetter) {
     std::map<std::string, GLenum> set;
     std::set<std::string> missing;
-    MaterialTextures textures{};
     {
-        const std::filesystem::path workingDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(BRIGHTVALE_ASSETS_DIR);
-        StdoutCapture quiet;
         GlRecorder recorder;
-        textures = loadMaterialTextures(*program_);
-        std::filesystem::current_path(workingDirectory);
+        startup_->loadTextures();
         collectSetUniforms(recorder.calls(), true, set, missing);
     }
     {
@@ -169,7 +145,7 @@ TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfIt
         lightingTuning.renderingType = 4;
         frames::freezeClockAt(0.5);
         GlRecorder recorder;
-        render([&] { bindMaterialTextures(textures); });
+        render([&] { bindMaterialTextures(startup_->textures()); });
         collectSetUniforms(recorder.calls(), false, set, missing);
     }
     std::string missingNames;
@@ -181,7 +157,8 @@ TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfIt
     // integers.
     EXPECT_EQ(set.size(), 24u);
 
-    const std::map<std::string, GLenum> active = activeUniforms(program_->programId);
+    const std::map<std::string, GLenum> active =
+        activeVariables(program().programId, GL_ACTIVE_UNIFORMS, glGetActiveUniform);
     for (const auto& [name, type] : set) {
         const auto found = active.find(name);
         if (found == active.end()) {
@@ -195,25 +172,19 @@ TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfIt
     for (const auto& [name, type] : active) {
         EXPECT_EQ(set.count(name), 1u) << name << " (" << typeName(type) << ") is active but never set";
     }
-    glDeleteTextures(materialTextureCount, textures.data());
 }
 
 TEST_F(ContentShaderInterface, VertexInputsSitAtTheMeshesLocationsWithTheirComponentCounts) {
-    const GLuint program = program_->programId;
+    const GLuint program = this->program().programId;
     GLint count = 0;
     glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
     EXPECT_EQ(count, 4);
     std::map<GLint, GLenum> typeAtLocation;
-    for (GLint i = 0; i < count; ++i) {
-        char name[256] = {};
-        GLsizei length = 0;
-        GLint size = 0;
-        GLenum type = 0;
-        glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
-        typeAtLocation[glGetAttribLocation(program, name)] = type;
+    for (const auto& [name, type] : activeVariables(program, GL_ACTIVE_ATTRIBUTES, glGetActiveAttrib)) {
+        typeAtLocation[glGetAttribLocation(program, name.c_str())] = type;
     }
     const GLenum vectorOf[] = {0, GL_FLOAT, GL_FLOAT_VEC2, GL_FLOAT_VEC3, GL_FLOAT_VEC4};
-    for (const GLuint vertexArray : {meshes_.squareMesh.vertexArray, meshes_.cubeMesh.vertexArray}) {
+    for (const GLuint vertexArray : {meshes().squareMesh.vertexArray, meshes().cubeMesh.vertexArray}) {
         glBindVertexArray(vertexArray);
         for (GLuint location = 0; location < 4; ++location) {
             GLint components = 0;

@@ -1,27 +1,12 @@
-// Scratch directories and the image files that the texture tests write for themselves.
+// The image files that the texture tests write for themselves.
 #include "tests/gl/fixture_images.hpp"
 
 #include <stb_image_write.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 namespace fixture {
-
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brightvale_textures_XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) {
-        path_ = pattern;
-    }
-}
-
-ScratchDir::~ScratchDir() {
-    std::error_code ignored;
-    if (!path_.empty()) {
-        std::filesystem::remove_all(path_, ignored);
-    }
-}
 
 Image patternImage(int width, int height, int channels) {
     Image image{width, height, channels, {}};

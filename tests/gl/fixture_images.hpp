@@ -1,26 +1,10 @@
-// Scratch directories and the image files that the texture tests write for themselves.
+// The image files that the texture tests write for themselves.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace fixture {
-
-// A fresh directory under the system's temporary directory, removed with its contents at the end.
-class ScratchDir {
-  public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& relative) const { return (path_ / relative).string(); }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Pixels as an image file stores them: top row first, rows packed tightly, channels interleaved.
 struct Image {

@@ -34,7 +34,7 @@ TEST_F(FrameTest, CallsFillModeClearProgramTexturesThenTheScene) {
     EXPECT_EQ(calls[1].name, "glClear");
     EXPECT_EQ(calls[1].intArg(0), GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     EXPECT_EQ(calls[2].name, "glUseProgram");
-    EXPECT_EQ(calls[2].intArg(0), program_->programId);
+    EXPECT_EQ(calls[2].intArg(0), program().programId);
 
     // Units 0 to 9 take, in load order, the textures 1, 2, 1, 3, 4, 5, 6, 5, 7, 8.
     const int loadOfUnit[materialUnitCount] = {0, 1, 0, 2, 3, 4, 5, 4, 6, 7};
@@ -46,7 +46,7 @@ TEST_F(FrameTest, CallsFillModeClearProgramTexturesThenTheScene) {
         EXPECT_EQ(active.intArg(0), GL_TEXTURE0 + unit);
         EXPECT_EQ(bind.name, "glBindTexture");
         EXPECT_EQ(bind.intArg(0), GL_TEXTURE_2D);
-        EXPECT_EQ(bind.intArg(1), textures_[loadOfUnit[unit]]);
+        EXPECT_EQ(bind.intArg(1), textures()[loadOfUnit[unit]]);
     }
 
     // The scene starts with its first uniform look-up and ends with the draws.

@@ -4,12 +4,11 @@
 
 #include <stb_image.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,8 +16,11 @@
 #include "render/shader_program.hpp"
 #include "scene/material_textures.hpp"
 #include "tests/gl/fixture_images.hpp"
+#include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scoped_working_directory.hpp"
+#include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 namespace {
@@ -157,21 +159,16 @@ void main()
 }
 )";
 
-void writeText(const std::filesystem::path& path, const char* text) {
-    std::ofstream(path) << text;
-}
-
 // The working directory of a started program: the test changes into it and back again.
 class MaterialTextureSets : public testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
         ASSERT_FALSE(dir.path().empty());
-        previousDirectory = std::filesystem::current_path();
         // Whatever ran before, the loader itself must switch the flip on.
         stbi_set_flip_vertically_on_load(0);
-        writeText(dir.path() / "sampling.vs", samplingVertexShader);
-        writeText(dir.path() / "sampling.fs", samplingFragmentShader);
+        dir.write("sampling.vs", samplingVertexShader);
+        dir.write("sampling.fs", samplingFragmentShader);
         StdoutCapture quiet;
         samplingProgram =
             std::make_unique<ShaderProgram>(dir.file("sampling.vs").c_str(), dir.file("sampling.fs").c_str());
@@ -183,9 +180,7 @@ class MaterialTextureSets : public testing::Test {
     }
 
     void TearDown() override {
-        if (!previousDirectory.empty()) {
-            std::filesystem::current_path(previousDirectory);
-        }
+        workingDirectory.reset();
         glDeleteVertexArrays(1, &emptyVertexArray);
     }
 
@@ -200,7 +195,29 @@ class MaterialTextureSets : public testing::Test {
             ASSERT_TRUE(file.jpeg ? fixture::writeJpeg(path, file.image)
                                   : fixture::writePng(path, file.image));
         }
-        std::filesystem::current_path(dir.path());
+        enterDirectory();
+    }
+
+    // Makes the scratch directory current until the end of the test.
+    void enterDirectory() { workingDirectory.emplace(dir.path()); }
+
+    // Loads the sets for the sampling program and binds them as a frame does; the lines printed.
+    std::vector<std::string> loadAndBind(MaterialTextures& textures) {
+        StdoutCapture capture;
+        textures = loadMaterialTextures(*samplingProgram);
+        bindMaterialTextures(textures);
+        return splitLines(capture.text());
+    }
+
+    // What the loads print when the files named are missing: a line for each, in load order.
+    static std::vector<std::string> failureLines(const std::set<std::string>& missing) {
+        std::vector<std::string> lines;
+        for (const std::string& path : loadPaths) {
+            if (missing.count(path) != 0) {
+                lines.push_back("Texture failed to load at path: " + path);
+            }
+        }
+        return lines;
     }
 
     // What the sampling program shows for one unit, as (r, g, b).
@@ -216,8 +233,8 @@ class MaterialTextureSets : public testing::Test {
         return {pixel[0], pixel[1], pixel[2]};
     }
 
-    fixture::ScratchDir dir;
-    std::filesystem::path previousDirectory;
+    ScratchDirectory dir{"brightvale_textures"};
+    std::optional<ScopedWorkingDirectory> workingDirectory;
     std::vector<FixtureFile> files = fixtureFiles();
     std::unique_ptr<ShaderProgram> samplingProgram;
     std::unique_ptr<ShaderProgram> committedProgram;
@@ -354,6 +371,10 @@ struct MissingFilesCase {
     std::set<std::string> missing;
 };
 
+void PrintTo(const MissingFilesCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class MaterialTextureSetsWithMissingFiles : public MaterialTextureSets,
                                             public testing::WithParamInterface<MissingFilesCase> {};
 
@@ -367,18 +388,10 @@ const MissingFilesCase missingFilesCases[] = {
 TEST_P(MaterialTextureSetsWithMissingFiles, EverySamplerReadsItsUnitsImageAndFailedLoadsReadBlack) {
     const std::set<std::string>& missing = GetParam().missing;
     startIn(missing);
-    StdoutCapture capture;
-    const MaterialTextures textures = loadMaterialTextures(*samplingProgram);
-    bindMaterialTextures(textures);
-    const std::vector<std::string> lines = splitLines(capture.text());
+    MaterialTextures textures{};
+    const std::vector<std::string> lines = loadAndBind(textures);
 
-    std::vector<std::string> expectedLines;
-    for (const std::string& path : loadPaths) {
-        if (missing.count(path) != 0) {
-            expectedLines.push_back("Texture failed to load at path: " + path);
-        }
-    }
-    EXPECT_EQ(lines, expectedLines) << "one line per failed load, in load order";
+    EXPECT_EQ(lines, failureLines(missing)) << "one line per failed load, in load order";
 
     for (int unit = 0; unit < unitCount; ++unit) {
         SCOPED_TRACE("unit " + std::to_string(unit));
@@ -396,23 +409,15 @@ TEST_P(MaterialTextureSetsWithMissingFiles, EverySamplerReadsItsUnitsImageAndFai
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, MaterialTextureSetsWithMissingFiles, testing::ValuesIn(missingFilesCases),
-                         [](const testing::TestParamInfo<MissingFilesCase>& info) {
-                             return info.param.label;
-                         });
+                         CaseLabel());
 
 TEST_F(MaterialTextureSets, WithoutResourcesEveryLoadFailsInOrderAndAllUnitsReadBlack) {
     // No resources/ at all in the working directory.
-    std::filesystem::current_path(dir.path());
-    StdoutCapture capture;
-    const MaterialTextures textures = loadMaterialTextures(*samplingProgram);
-    bindMaterialTextures(textures);
-    const std::vector<std::string> lines = splitLines(capture.text());
+    enterDirectory();
+    MaterialTextures textures{};
+    const std::vector<std::string> lines = loadAndBind(textures);
 
-    std::vector<std::string> expected;
-    for (const std::string& path : loadPaths) {
-        expected.push_back("Texture failed to load at path: " + path);
-    }
-    ASSERT_EQ(lines, expected);
+    ASSERT_EQ(lines, failureLines({loadPaths.begin(), loadPaths.end()}));
     EXPECT_EQ(lines[4], lines[7]) << "the fifth and eighth loads name the same file";
     EXPECT_EQ(std::set<GLuint>(textures.begin(), textures.end()).size(), 8u) << "eight distinct names still";
     for (int unit = 0; unit < unitCount; ++unit) {

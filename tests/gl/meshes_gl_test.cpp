@@ -46,6 +46,23 @@ std::vector<typename Table::value_type> asVector(const Table& table) {
     return {table.begin(), table.end()};
 }
 
+// A buffer with the byte size and the content that it should hold, uploaded for static drawing.
+template <typename T>
+struct BufferContent {
+    const char* name;
+    GLuint buffer;
+    GLint bytes;
+    std::vector<T> table;
+};
+
+template <typename T>
+void expectBufferHolds(const BufferContent<T>& b) {
+    SCOPED_TRACE(b.name);
+    EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_SIZE), b.bytes);
+    EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_USAGE), GL_STATIC_DRAW);
+    EXPECT_EQ(readBack<T>(b.buffer), b.table);
+}
+
 Vec3 vec3At(const std::vector<float>& data, std::size_t first) {
     return {data.at(first), data.at(first + 1), data.at(first + 2)};
 }
@@ -89,40 +106,22 @@ class MeshesTest : public testing::Test {
 TEST_F(MeshesTest, BuffersHoldTheTablesWithTheirByteSizes) {
     const SquareMesh& s = meshes_.squareMesh;
     const CubeMesh& c = meshes_.cubeMesh;
-    struct FloatBuffer {
-        const char* name;
-        GLuint buffer;
-        GLint bytes;
-        std::vector<float> table;
-    };
-    const FloatBuffer floatBuffers[] = {
+    const BufferContent<float> floatBuffers[] = {
         {"square positions", s.positionBuffer, 48, asVector(squarePositions)},
         {"square colours", s.colourBuffer, 48, asVector(squareColours)},
         {"square texture coordinates", s.texCoordBuffer, 32, asVector(squareTexCoords)},
         {"square normals", s.normalBuffer, 48, asVector(squareNormals)},
         {"cube vertices", c.vertexBuffer, 1056, asVector(cubeVertices)},
     };
-    for (const FloatBuffer& b : floatBuffers) {
-        SCOPED_TRACE(b.name);
-        EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_SIZE), b.bytes);
-        EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_USAGE), GL_STATIC_DRAW);
-        EXPECT_EQ(readBack<float>(b.buffer), b.table);
+    for (const BufferContent<float>& b : floatBuffers) {
+        expectBufferHolds(b);
     }
-    struct IndexBuffer {
-        const char* name;
-        GLuint buffer;
-        GLint bytes;
-        std::vector<GLuint> table;
-    };
-    const IndexBuffer indexBuffers[] = {
+    const BufferContent<GLuint> indexBuffers[] = {
         {"square indices", s.indexBuffer, 24, asVector(squareIndices)},
         {"cube indices", c.indexBuffer, 144, asVector(cubeIndices)},
     };
-    for (const IndexBuffer& b : indexBuffers) {
-        SCOPED_TRACE(b.name);
-        EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_SIZE), b.bytes);
-        EXPECT_EQ(bufferParameter(b.buffer, GL_BUFFER_USAGE), GL_STATIC_DRAW);
-        EXPECT_EQ(readBack<GLuint>(b.buffer), b.table);
+    for (const BufferContent<GLuint>& b : indexBuffers) {
+        expectBufferHolds(b);
     }
 }
 

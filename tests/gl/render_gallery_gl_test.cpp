@@ -7,15 +7,12 @@
 #include <filesystem>
 #include <string>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/frame_loop.hpp"
-#include "render/material_presets.hpp"
-#include "render/shader_program.hpp"
-#include "scene/material_textures.hpp"
-#include "scene/meshes.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
+#include "tests/support/startup_resources.hpp"
 #include "tools/gallery_shots.hpp"
 
 namespace {
@@ -23,25 +20,6 @@ namespace {
 constexpr int width = 800;
 constexpr int height = 600;
 constexpr size_t frameBytes = static_cast<size_t>(width) * height * 3;
-
-// A fresh directory under the system's temporary directory, removed with its contents at the end.
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "render_gallery_XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-  private:
-    std::filesystem::path path_;
-};
 
 // Runs the tool with the given argument string; the exit status, or -1 if it did not exit normally
 // (a crash).
@@ -107,17 +85,15 @@ size_t backgroundPixels(const std::vector<unsigned char>& image) {
 
 TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
     REQUIRE_GL_CONTEXT();
-    const TempDir out;
+    const ScratchDirectory out("render_gallery");
     ASSERT_FALSE(out.path().empty());
     const std::filesystem::path log = out.path() / "log.txt";
     ASSERT_EQ(runGallery("'" + (out.path() / "pictures").string() + "'", log), 0);
 
     // The same frames rendered here, from the same run directory, through the same frame function.
-    ASSERT_EQ(chdir(BRIGHTVALE_RUN_DIR), 0);
-    const ShaderProgram program("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs");
-    const Meshes meshes = createMeshes();
-    const MaterialTextures textures = loadMaterialTextures(program);
-    const FrameResources resources{testWindow(), program, meshes, textures, materialPresets};
+    StartupResources startup(BRIGHTVALE_RUN_DIR);
+    ASSERT_NO_THROW(startup.loadTextures()) << "cannot enter the run directory";
+    const FrameResources resources = startup.frameResources();
 
     std::vector<std::vector<unsigned char>> pictures;
     for (const GalleryShot& shot : galleryShots()) {
@@ -152,13 +128,12 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
             }
         }
     }
-    deleteMeshes(meshes);
 }
 
 // Bad arguments and unusable directories end the tool with a message and a failure status, never a crash
 // and never a partial gallery.
 TEST(RenderGallery, RefusesBadInvocationsCleanly) {
-    const TempDir scratch;
+    const ScratchDirectory scratch("render_gallery");
     ASSERT_FALSE(scratch.path().empty());
     const std::filesystem::path emptyRunDir = scratch.path() / "empty_run_dir";
     std::filesystem::create_directory(emptyRunDir);

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,7 +16,7 @@
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
 #include "tests/gl/scene_raycast.hpp"
-#include "tests/support/stdout_capture.hpp"
+#include "tests/support/case_label.hpp"
 
 namespace {
 
@@ -51,27 +51,13 @@ class ShadedTypes : public frames::ContentShaderTest {
         if (!ready_) {
             return;
         }
-        const std::filesystem::path workingDirectory = std::filesystem::current_path();
-        std::filesystem::current_path(BRIGHTVALE_ASSETS_DIR);
-        StdoutCapture report;
-        textures_ = loadMaterialTextures(*program_);
-        std::filesystem::current_path(workingDirectory);
-        ASSERT_EQ(report.text(), "") << "the committed images do not all load";
-    }
-
-    void TearDown() override {
-        if (ready_) {
-            glDeleteTextures(materialTextureCount, textures_.data());
-        }
-        frames::ContentShaderTest::TearDown();
+        ASSERT_EQ(startup_->loadTextures(), "") << "the committed images do not all load";
     }
 
     Frame renderType(int type) {
         lightingTuning.renderingType = type;
-        return render([this] { bindMaterialTextures(textures_); });
+        return render([this] { bindMaterialTextures(startup_->textures()); });
     }
-
-    MaterialTextures textures_{};
 };
 
 struct SceneCase {
@@ -79,6 +65,10 @@ struct SceneCase {
     double seconds;
     int toggleS;
 };
+
+void PrintTo(const SceneCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 // Cubes, whose camera-facing sides the light reaches and which throw highlights back at the camera. (With
 // the initial camera, no square ever shows a highlight, so squares cannot tell the specular types apart.)
@@ -108,8 +98,7 @@ TEST_P(ShadedTypesByScene, ElevenTypesGiveElevenVisiblyDifferentFramesNoneBlank)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, ShadedTypesByScene, testing::ValuesIn(sceneCases),
-                         [](const testing::TestParamInfo<SceneCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Scenes, ShadedTypesByScene, testing::ValuesIn(sceneCases), CaseLabel());
 
 // At t = 0.9 the light hangs in front of the camera with nothing around it: only its marker can cover the
 // pixel it projects to.

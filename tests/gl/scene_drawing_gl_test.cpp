@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +17,7 @@
 #include "scene/meshes.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/startup_resources.hpp"
 
 namespace {
 
@@ -169,21 +170,13 @@ class SceneDrawing : public testing::Test {
         lightingTuning = LightingTuning{};
         camera = Camera{};
         frozenSeconds = 0.0;
-        program = std::make_unique<ShaderProgram>(assetPath("Brightvale_Lighting_Maps_shader.vs").c_str(),
-                                                  assetPath("Brightvale_Lighting_Maps_shader.fs").c_str());
-        program->activate();
-        meshes = createMeshes();
-    }
-
-    void TearDown() override {
-        if (program) {
-            deleteMeshes(meshes);
-        }
+        startup.emplace();
+        program().activate();
     }
 
     std::vector<GlCall> recordFrame(const MaterialPresets& presets = materialPresets) {
         GlRecorder recorder;
-        drawScene(*program, meshes.squareMesh, meshes.cubeMesh, presets, frozenClock);
+        drawScene(program(), meshes().squareMesh, meshes().cubeMesh, presets, frozenClock);
         return recorder.calls();
     }
 
@@ -192,8 +185,10 @@ class SceneDrawing : public testing::Test {
         return std::stoll(calls.at(lookup).result);
     }
 
-    std::unique_ptr<ShaderProgram> program;
-    Meshes meshes{};
+    const ShaderProgram& program() const { return startup->program(); }
+    const Meshes& meshes() const { return startup->meshes(); }
+
+    std::optional<StartupResources> startup;
 };
 
 TEST_F(SceneDrawing, SetsEveryUniformInOrderAtTheLocationsItLooksUp) {
@@ -204,7 +199,7 @@ TEST_F(SceneDrawing, SetsEveryUniformInOrderAtTheLocationsItLooksUp) {
 
     for (std::size_t i = 0; i < lookupCount; ++i) {
         EXPECT_EQ(calls[i].args,
-                  (std::vector<std::string>{std::to_string(program->programId), lookupNames[i]}));
+                  (std::vector<std::string>{std::to_string(program().programId), lookupNames[i]}));
     }
     EXPECT_EQ(calls[renderingTypeLookupAt].args.at(1), "renderingType");
     EXPECT_EQ(calls[objectTypeLookupAt].args.at(1), "objectType");
@@ -250,8 +245,8 @@ TEST_F(SceneDrawing, SetsEveryUniformInOrderAtTheLocationsItLooksUp) {
 
 TEST_F(SceneDrawing, LooksTheUniformsUpAfreshEveryFrame) {
     GlRecorder recorder;
-    drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets, frozenClock);
-    drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets, frozenClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
     std::vector<std::string> twice = expectedNames(false);
     const std::vector<std::string> once = twice;
     twice.insert(twice.end(), once.begin(), once.end());
@@ -328,7 +323,7 @@ TEST_P(SceneDrawingByType, DrawsTenObjectsAndTheMarkerOnlyAboveTypeThree) {
         EXPECT_EQ(calls[renderingTypeSetAt].intArg(1), type);
         EXPECT_EQ(calls[objectTypeSetAt].intArg(1), 1);
         const GLuint objectMesh =
-            mesh.toggleS == 0 ? meshes.squareMesh.vertexArray : meshes.cubeMesh.vertexArray;
+            mesh.toggleS == 0 ? meshes().squareMesh.vertexArray : meshes().cubeMesh.vertexArray;
         EXPECT_EQ(calls[meshBindAt].intArg(0), objectMesh);
         const std::vector<std::string> objectDraw = {std::to_string(GL_TRIANGLES),
                                                      std::to_string(mesh.indexCount),
@@ -340,7 +335,7 @@ TEST_P(SceneDrawingByType, DrawsTenObjectsAndTheMarkerOnlyAboveTypeThree) {
             continue;
         }
         EXPECT_EQ(calls[markerAt].intArg(1), 0) << "the marker is objectType 0";
-        EXPECT_EQ(calls[markerAt + 1].intArg(0), meshes.cubeMesh.vertexArray)
+        EXPECT_EQ(calls[markerAt + 1].intArg(0), meshes().cubeMesh.vertexArray)
             << "the marker is always a cube";
         const std::vector<double> light = expectedLight(frozenSeconds);
         expectNear(calls[markerAt + 2].floats,

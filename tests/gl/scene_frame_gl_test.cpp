@@ -4,9 +4,8 @@
 
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "input/camera.hpp"
@@ -15,8 +14,9 @@
 #include "render/scene_drawing.hpp"
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
-#include "tests/gl/fixture_images.hpp"
+#include "tests/support/case_label.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 namespace {
@@ -94,8 +94,8 @@ class SceneFrame : public testing::Test {
         inputFlags = InputFlags{};
         lightingTuning = LightingTuning{};
         camera = Camera{};
-        std::ofstream(dir.path() / "flat.vs") << flatVertexShader;
-        std::ofstream(dir.path() / "flat.fs") << flatFragmentShader;
+        dir.write("flat.vs", flatVertexShader);
+        dir.write("flat.fs", flatFragmentShader);
         StdoutCapture quiet;
         program = std::make_unique<ShaderProgram>(dir.file("flat.vs").c_str(), dir.file("flat.fs").c_str());
         ASSERT_EQ(quiet.text(), "") << "the flat fixture shaders build";
@@ -125,7 +125,7 @@ class SceneFrame : public testing::Test {
         return {rgb[0], rgb[1], rgb[2]};
     }
 
-    fixture::ScratchDir dir;
+    ScratchDirectory dir{"brightvale_scene_frame"};
     std::unique_ptr<ShaderProgram> program;
     Meshes meshes{};
 };
@@ -136,6 +136,10 @@ struct CentreCase {
     double seconds;
     Rgb centre;
 };
+
+void PrintTo(const CentreCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class SceneFrameCentre : public SceneFrame, public testing::WithParamInterface<CentreCase> {};
 
@@ -166,8 +170,7 @@ TEST_P(SceneFrameCentre, ObjectZeroAtTheCentreAndClearColourInTheCorners) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Times, SceneFrameCentre, testing::ValuesIn(centreCases),
-                         [](const testing::TestParamInfo<CentreCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Times, SceneFrameCentre, testing::ValuesIn(centreCases), CaseLabel());
 
 struct MarkerCase {
     const char* label;
@@ -175,6 +178,10 @@ struct MarkerCase {
     int toggleS;
     bool marker;
 };
+
+void PrintTo(const MarkerCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class SceneFrameMarker : public SceneFrame, public testing::WithParamInterface<MarkerCase> {};
 
@@ -216,7 +223,6 @@ TEST_P(SceneFrameMarker, MarkerShowsWhereTheLightProjectsOnlyAboveTypeThree) {
     EXPECT_TRUE(near(pixel(windowWidth / 2, windowHeight / 2), c.toggleS == 1 ? white : clearColour));
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, SceneFrameMarker, testing::ValuesIn(markerCases),
-                         [](const testing::TestParamInfo<MarkerCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Types, SceneFrameMarker, testing::ValuesIn(markerCases), CaseLabel());
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "input/camera.hpp"
 #include "scene/meshes.hpp"
+#include "tests/support/double_matrix.hpp"
 
 namespace raycast {
 
@@ -37,23 +38,11 @@ D3 widen(Vec3 v) {
 
 namespace {
 
-using M4 = std::array<double, 16>; // row by row, like Mat4
+using M4 = Mat4d;
 
 M4 widen(const Mat4& m) {
     M4 out{};
     std::copy(m.begin(), m.end(), out.begin());
-    return out;
-}
-
-M4 multiply(const M4& a, const M4& b) {
-    M4 out{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            for (int k = 0; k < 4; ++k) {
-                out[4 * r + c] += a[4 * r + k] * b[4 * k + c];
-            }
-        }
-    }
     return out;
 }
 
@@ -104,7 +93,7 @@ D3 transformPoint(const M4& m, const D3& p) {
 }
 
 M4 viewProjection() {
-    return multiply(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
+    return multiplyd(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
 }
 
 struct Vertex {

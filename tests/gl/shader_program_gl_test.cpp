@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,6 +14,8 @@
 #include "render/shader_program.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
+#include "tests/support/shader_build.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 namespace {
@@ -109,50 +109,24 @@ std::string streamFailureText() {
     return "";
 }
 
-std::string shaderLog(GLuint shader) {
-    GLint length = 0;
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    return log;
-}
-
-std::string programLog(GLuint program) {
-    GLint length = 0;
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-    glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
-    log.resize(std::strlen(log.c_str()));
-    return log;
-}
-
 std::string block(const std::string& prefix, const std::string& type, const std::string& fullLog) {
     return prefix + type + "\n" + fullLog.substr(0, 1023) + separator + "\n";
-}
-
-GLuint compile(GLenum stage, const std::string& text) {
-    const GLuint shader = glCreateShader(stage);
-    const char* source = text.c_str();
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
 }
 
 // What a build from these two source texts must print after any read-failure line: the driver's verdict
 // on an identical pair compiled and linked here, with each full log cut to 1023 characters.
 std::string expectedBuildReport(const std::string& vertexText, const std::string& fragmentText) {
     std::string report;
-    const GLuint vertexShader = compile(GL_VERTEX_SHADER, vertexText);
-    const GLuint fragmentShader = compile(GL_FRAGMENT_SHADER, fragmentText);
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexText);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentText);
     GLint status = 0;
     glGetShaderiv(vertexShader, GL_COMPILE_STATUS, &status);
     if (status == 0) {
-        report += block(compilePrefix, "VERTEX", shaderLog(vertexShader));
+        report += block(compilePrefix, "VERTEX", shaderInfoLog(vertexShader));
     }
     glGetShaderiv(fragmentShader, GL_COMPILE_STATUS, &status);
     if (status == 0) {
-        report += block(compilePrefix, "FRAGMENT", shaderLog(fragmentShader));
+        report += block(compilePrefix, "FRAGMENT", shaderInfoLog(fragmentShader));
     }
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
@@ -160,7 +134,7 @@ std::string expectedBuildReport(const std::string& vertexText, const std::string
     glLinkProgram(program);
     glGetProgramiv(program, GL_LINK_STATUS, &status);
     if (status == 0) {
-        report += block(linkPrefix, "PROGRAM", programLog(program));
+        report += block(linkPrefix, "PROGRAM", programInfoLog(program));
     }
     glDeleteProgram(program);
     glDeleteShader(vertexShader);
@@ -171,25 +145,15 @@ std::string expectedBuildReport(const std::string& vertexText, const std::string
 // A scratch directory for shader files, removed again at the end of the test.
 class ShaderFiles : public testing::Test {
   protected:
-    void SetUp() override {
-        std::string pattern = testing::TempDir() + "shader_program_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override {
-        if (!directory_.empty()) {
-            std::filesystem::remove_all(directory_);
-        }
-    }
+    void SetUp() override { ASSERT_FALSE(directory_.path().empty()); }
 
     // Writes the file when text is given, else makes sure that there is no such file.
     std::string file(const std::string& name, const std::optional<std::string>& text) const {
-        const std::string path = (directory_ / name).string();
         if (text) {
-            std::ofstream(path, std::ios::binary) << *text;
-        } else {
-            std::filesystem::remove(path);
+            return directory_.write(name, *text);
         }
+        const std::string path = directory_.file(name);
+        std::filesystem::remove(path);
         return path;
     }
 
@@ -210,7 +174,7 @@ class ShaderFiles : public testing::Test {
         return {capture.text(), program.programId, recorder.calls(), recorder.names()};
     }
 
-    std::filesystem::path directory_;
+    ScratchDirectory directory_{"shader_program"};
 };
 
 std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
@@ -344,8 +308,8 @@ TEST_F(ShaderFiles, CompileErrorBlockHasTypeWordLogAndSeparator) {
                             {"FRAGMENT", GL_FRAGMENT_SHADER, validVertex, brokenFragment, brokenFragment}};
     for (const Stage& stage : stages) {
         SCOPED_TRACE(stage.word);
-        const GLuint twin = compile(stage.type, stage.broken);
-        const std::string log = shaderLog(twin);
+        const GLuint twin = compileShader(stage.type, stage.broken);
+        const std::string log = shaderInfoLog(twin);
         glDeleteShader(twin);
         ASSERT_FALSE(log.empty());
         ASSERT_LT(log.size(), 1024u);
@@ -383,8 +347,8 @@ TEST_F(ShaderFiles, LinkFailurePrintsOnlyTheProgramBlock) {
 TEST_F(ShaderFiles, LogLongerThan1023CharactersIsCut) {
     REQUIRE_GL_CONTEXT();
     const std::string source = vertexWithManyErrors();
-    const GLuint twin = compile(GL_VERTEX_SHADER, source);
-    const std::string fullLog = shaderLog(twin);
+    const GLuint twin = compileShader(GL_VERTEX_SHADER, source);
+    const std::string fullLog = shaderInfoLog(twin);
     glDeleteShader(twin);
     ASSERT_GT(fullLog.size(), 1100u) << "the fixture no longer makes a long log";
 
@@ -482,9 +446,9 @@ StatusCheck checkStatus(GLuint object, const std::string& word) {
 
 TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
     REQUIRE_GL_CONTEXT();
-    const GLuint goodShader = compile(GL_VERTEX_SHADER, validVertex);
-    const GLuint badShader = compile(GL_VERTEX_SHADER, brokenVertex);
-    const std::string badLog = shaderLog(badShader);
+    const GLuint goodShader = compileShader(GL_VERTEX_SHADER, validVertex);
+    const GLuint badShader = compileShader(GL_VERTEX_SHADER, brokenVertex);
+    const std::string badLog = shaderInfoLog(badShader);
 
     const std::string otherWords[] = {"VERTEX",
                                       "FRAGMENT",
@@ -511,7 +475,7 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
 
     const GLuint goodProgram = glCreateProgram();
     glAttachShader(goodProgram, goodShader);
-    glAttachShader(goodProgram, compile(GL_FRAGMENT_SHADER, validFragment));
+    glAttachShader(goodProgram, compileShader(GL_FRAGMENT_SHADER, validFragment));
     glLinkProgram(goodProgram);
     const StatusCheck linked = checkStatus(goodProgram, "PROGRAM");
     EXPECT_EQ(linked.names, std::vector<std::string>{"glGetProgramiv"});
@@ -523,7 +487,7 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
     const StatusCheck unlinked = checkStatus(unlinkedProgram, "PROGRAM");
     EXPECT_EQ(unlinked.names, (std::vector<std::string>{"glGetProgramiv", "glGetProgramInfoLog"}));
     EXPECT_EQ(unlinked.output,
-              linkPrefix + std::string("PROGRAM\n") + programLog(unlinkedProgram) + separator + "\n");
+              linkPrefix + std::string("PROGRAM\n") + programInfoLog(unlinkedProgram) + separator + "\n");
 }
 
 } // namespace

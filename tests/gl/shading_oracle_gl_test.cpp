@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
 #include "tests/gl/scene_raycast.hpp"
+#include "tests/support/case_label.hpp"
 
 namespace {
 
@@ -290,6 +292,10 @@ struct OracleCase {
     int minHighlights;
 };
 
+void PrintTo(const OracleCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 // At t = 3.1 and 3.5 object 0's square shows its -z side to the camera (its normal's z is about 0.2) and
 // the light is behind the objects; at t = 0.5 the light is between the camera and the objects, lighting
 // their camera-facing sides and throwing highlights back at the camera, while object 0's square is turned
@@ -321,10 +327,10 @@ class ShadingOracle : public frames::ContentShaderTest, public testing::WithPara
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         }
-        program_->activate();
+        program().activate();
         for (int unit = 0; unit < materialUnitCount; ++unit) {
-            program_->setUniformInt(
-                program_->uniformLocation(materialUnits[static_cast<std::size_t>(unit)].samplerName), unit);
+            program().setUniformInt(
+                program().uniformLocation(materialUnits[static_cast<std::size_t>(unit)].samplerName), unit);
         }
     }
 
@@ -436,7 +442,6 @@ TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, ShadingOracle, testing::ValuesIn(oracleCases),
-                         [](const testing::TestParamInfo<OracleCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Scenes, ShadingOracle, testing::ValuesIn(oracleCases), CaseLabel());
 
 } // namespace

@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "scene/texture_loading.hpp"
 #include "tests/gl/fixture_images.hpp"
+#include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 namespace {
@@ -95,7 +98,7 @@ class TextureLoading : public testing::Test {
         stbi_set_flip_vertically_on_load(1);
     }
 
-    fixture::ScratchDir dir;
+    ScratchDirectory dir{"brightvale_textures"};
 };
 
 struct ChannelCase {
@@ -105,6 +108,10 @@ struct ChannelCase {
     int height;
     GLenum format;
 };
+
+void PrintTo(const ChannelCase& c, std::ostream* out) {
+    *out << c.label;
+}
 
 class TextureChannels : public TextureLoading, public testing::WithParamInterface<ChannelCase> {};
 
@@ -147,8 +154,7 @@ TEST_P(TextureChannels, UploadsTheFilesChannelsAndPixelsBottomRowFirst) {
         << "grey and alpha sample as (grey, grey, grey, alpha); other formats keep the identity";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, TextureChannels, testing::ValuesIn(channelCases),
-                         [](const testing::TestParamInfo<ChannelCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Formats, TextureChannels, testing::ValuesIn(channelCases), CaseLabel());
 
 TEST_F(TextureLoading, JpegDecodesToRgb) {
     const std::string path = dir.file("photo.jpg");
@@ -247,6 +253,10 @@ struct BadFileCase {
     void (*make)(const std::string& path);
 };
 
+void PrintTo(const BadFileCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
 class TextureBadFiles : public TextureLoading, public testing::WithParamInterface<BadFileCase> {};
 
 const BadFileCase badFileCases[] = {
@@ -303,7 +313,6 @@ TEST_P(TextureBadFiles, PrintsTheLineAndCarriesOn) {
     EXPECT_EQ(texelBytes(next, 0, GL_RGBA), (std::vector<unsigned char>{9, 8, 7, 6}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, TextureBadFiles, testing::ValuesIn(badFileCases),
-                         [](const testing::TestParamInfo<BadFileCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Files, TextureBadFiles, testing::ValuesIn(badFileCases), CaseLabel());
 
 } // namespace

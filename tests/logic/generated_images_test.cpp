@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_directory.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,24 +46,6 @@ int runTool(const std::string& arguments) {
     const int status = std::system(("'" BRIGHTVALE_TOOLS_DIR "/generate_images' " + arguments).c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
-
-class ScratchDirectory {
-  public:
-    ScratchDirectory() {
-        std::string pattern = (fs::temp_directory_path() / "generate_images_test.XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
 
 // A decoded image with rows in file order: row 0 is the top of the picture, which the program's flip on
 // load puts at t = 1.
@@ -99,7 +83,7 @@ int channelSpread(const unsigned char* a, const unsigned char* b, int channels) 
 }
 
 TEST(GeneratedImages, ToolReproducesTheCommittedImagesByteForByte) {
-    ScratchDirectory scratch;
+    const ScratchDirectory scratch("generate_images_test");
     ASSERT_FALSE(scratch.path().empty());
     const fs::path out = scratch.path() / "resources";
     ASSERT_EQ(runTool("'" + out.string() + "'"), 0);
@@ -113,7 +97,7 @@ TEST(GeneratedImages, ToolReproducesTheCommittedImagesByteForByte) {
 }
 
 TEST(GeneratedImages, ToolReportsBadArgumentsWithoutCrashing) {
-    ScratchDirectory scratch;
+    const ScratchDirectory scratch("generate_images_test");
     ASSERT_FALSE(scratch.path().empty());
     const fs::path blocker = scratch.path() / "a_file";
     std::ofstream(blocker) << "not a directory";

@@ -8,12 +8,11 @@
 #include "render/linear_algebra.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
+#include "tests/support/double_matrix.hpp"
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
-
-using Mat4d = std::array<double, 16>;
 
 // A clock that hands out the given readings in turn and counts how often it is read.
 std::vector<double> clockReadings;
@@ -54,18 +53,6 @@ Mat4d axisAngle(double angle, double x, double y, double z) {
         0,
         1, //
     };
-}
-
-Mat4d multiplyd(const Mat4d& a, const Mat4d& b) {
-    Mat4d m{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            for (int k = 0; k < 4; ++k) {
-                m[4 * r + c] += a[4 * r + k] * b[4 * k + c];
-            }
-        }
-    }
-    return m;
 }
 
 void expectMatrixNear(const Mat4& actual, const Mat4d& expected, double tolerance) {

@@ -1,5 +1,5 @@
 // Runs the real program as a child process under a private X server and drives it the way a user does.
-#include "tests/e2e/program_harness.hpp"
+#include "tests/e2e/program_session.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "tests/support/stdout_capture.hpp"
@@ -302,33 +301,6 @@ CommandResult runCommand(const std::vector<std::string>& arguments, const Enviro
     return {*termination, child.output(), child.errors()};
 }
 
-// --- TemporaryDirectory ------------------------------------------------------------------------------
-
-TemporaryDirectory::TemporaryDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/brightvale-e2e-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw HarnessError("mkdtemp " + pattern + ": " + std::strerror(errno));
-    }
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-void TemporaryDirectory::write(const std::string& relative, const std::string& content) const {
-    const std::filesystem::path file = std::filesystem::path(path_) / relative;
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream stream(file, std::ios::binary);
-    stream << content;
-    if (!stream) {
-        throw HarnessError("cannot write " + file.string());
-    }
-}
-
 // --- VirtualDisplay ----------------------------------------------------------------------------------
 
 VirtualDisplay::VirtualDisplay() {
@@ -568,7 +540,7 @@ std::string ProgramSession::outputSinceStartup() const {
 
 Picture ProgramSession::screenshot() {
     // Uncompressed 8-bit PPM: about twice as fast to write as PNG, and stb_image reads it as well.
-    const std::string file = scratch_.path() + "/screenshot-" + std::to_string(screenshotCount_++) + ".ppm";
+    const std::string file = scratch_.file("screenshot-" + std::to_string(screenshotCount_++) + ".ppm");
     const CommandResult result =
         runCommand({"import", "-window", "root", "-depth", "8", "ppm:" + file}, displayEnvironment());
     if (!result.termination.exited || result.termination.exitStatus != 0) {

@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/scratch_directory.hpp"
+
 namespace e2e {
 
 using std::chrono::milliseconds;
@@ -100,21 +102,6 @@ struct CommandResult {
 // Runs a command to its end; kills it and raises HarnessError if it outlives the timeout.
 CommandResult runCommand(const std::vector<std::string>& arguments, const Environment& environment,
                          milliseconds timeout = commandTimeout);
-
-// A directory of our own under TMPDIR, removed with everything in it.
-class TemporaryDirectory {
-  public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-    const std::string& path() const { return path_; }
-    // Writes a file (relative to the directory) with the given content.
-    void write(const std::string& relative, const std::string& content) const;
-
-  private:
-    std::string path_;
-};
 
 // A private Xvfb with one 1024 x 768 x 24 screen. -displayfd lets the server pick a free display number,
 // so any number of tests can run side by side.
@@ -241,7 +228,7 @@ class ProgramSession {
     void waitForPointerAt(int x, int y);
 
     VirtualDisplay display_;
-    TemporaryDirectory scratch_;
+    ScratchDirectory scratch_{"brightvale-e2e"};
     std::unique_ptr<ChildProcess> program_;
     std::string startupOutput_;
     std::optional<WindowGeometry> geometry_;
