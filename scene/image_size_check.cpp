@@ -1,0 +1,25 @@
+// How large an image the loader hands to the decoder, judged from its header before any pixel is decoded.
+#include "scene/image_size_check.hpp"
+
+#include <stb_image.h>
+
+bool decodedSizeFits(int width, int height, int channels, int maxTextureSize) {
+    if (width < 1 || height < 1 || width > maxTextureSize || height > maxTextureSize) {
+        return false;
+    }
+    if (channels < 1 || channels > 4) {
+        return false;
+    }
+    // Both sides are below 2^31, so the product of three fits in 64 bits.
+    return std::int64_t{width} * height * channels <= maxDecodedImageBytes;
+}
+
+bool imageSizeFits(std::FILE* file, int maxTextureSize) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (stbi_info_from_file(file, &width, &height, &channels) == 0) {
+        return false;
+    }
+    return decodedSizeFits(width, height, channels, maxTextureSize);
+}
