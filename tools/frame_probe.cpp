@@ -115,111 +115,41 @@ using GLsizei = int;
 using GLfloat = float;
 using GLbitfield = unsigned int;
 
-#define REAL(name) real_##name
-#define DECLARE_REAL(returns, name, parameters) returns(*REAL(name)) parameters = nullptr;
+#define TRACED_GL(returns, name, parameters, arguments, ...)                                                 \
+    returns(*real_##name) parameters = nullptr;                                                              \
+    returns traced_##name parameters {                                                                       \
+        trace(__VA_ARGS__);                                                                                  \
+        return real_##name arguments;                                                                        \
+    }
 
-DECLARE_REAL(void, glEnable, (GLenum))
-DECLARE_REAL(void, glDisable, (GLenum))
-DECLARE_REAL(void, glDepthFunc, (GLenum))
-DECLARE_REAL(void, glCullFace, (GLenum))
-DECLARE_REAL(void, glFrontFace, (GLenum))
-DECLARE_REAL(void, glViewport, (GLint, GLint, GLsizei, GLsizei))
-DECLARE_REAL(void, glScissor, (GLint, GLint, GLsizei, GLsizei))
-DECLARE_REAL(void, glClearColor, (GLfloat, GLfloat, GLfloat, GLfloat))
-DECLARE_REAL(const unsigned char*, glGetString, (GLenum))
-DECLARE_REAL(GLuint, glCreateShader, (GLenum))
-DECLARE_REAL(GLuint, glCreateProgram, ())
-DECLARE_REAL(void, glLinkProgram, (GLuint))
-DECLARE_REAL(void, glGenVertexArrays, (GLsizei, GLuint*))
-DECLARE_REAL(void, glDeleteVertexArrays, (GLsizei, const GLuint*))
-DECLARE_REAL(void, glDeleteBuffers, (GLsizei, const GLuint*))
-DECLARE_REAL(void, glGenTextures, (GLsizei, GLuint*))
-DECLARE_REAL(void, glUseProgram, (GLuint))
-DECLARE_REAL(void, glPolygonMode, (GLenum, GLenum))
-DECLARE_REAL(void, glClear, (GLbitfield))
-DECLARE_REAL(void, glDrawElements, (GLenum, GLsizei, GLenum, const void*))
+TRACED_GL(void, glEnable, (GLenum cap), (cap), "glEnable %u", cap)
+TRACED_GL(void, glDisable, (GLenum cap), (cap), "glDisable %u", cap)
+TRACED_GL(void, glDepthFunc, (GLenum f), (f), "glDepthFunc %u", f)
+TRACED_GL(void, glCullFace, (GLenum f), (f), "glCullFace %u", f)
+TRACED_GL(void, glFrontFace, (GLenum f), (f), "glFrontFace %u", f)
+TRACED_GL(void, glViewport, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h), "glViewport %d %d %d %d",
+          x, y, w, h)
+TRACED_GL(void, glScissor, (GLint x, GLint y, GLsizei w, GLsizei h), (x, y, w, h), "glScissor %d %d %d %d", x,
+          y, w, h)
+TRACED_GL(void, glClearColor, (GLfloat r, GLfloat g, GLfloat b, GLfloat a), (r, g, b, a),
+          "glClearColor %.9g %.9g %.9g %.9g", static_cast<double>(r), static_cast<double>(g),
+          static_cast<double>(b), static_cast<double>(a))
+TRACED_GL(const unsigned char*, glGetString, (GLenum name), (name), "glGetString %u", name)
+TRACED_GL(GLuint, glCreateShader, (GLenum stage), (stage), "glCreateShader %u", stage)
+TRACED_GL(GLuint, glCreateProgram, (), (), "glCreateProgram")
+TRACED_GL(void, glLinkProgram, (GLuint program), (program), "glLinkProgram")
+TRACED_GL(void, glGenVertexArrays, (GLsizei n, GLuint* names), (n, names), "glGenVertexArrays %d", n)
+TRACED_GL(void, glDeleteVertexArrays, (GLsizei n, const GLuint* names), (n, names), "glDeleteVertexArrays %d",
+          n)
+TRACED_GL(void, glDeleteBuffers, (GLsizei n, const GLuint* names), (n, names), "glDeleteBuffers %d", n)
+TRACED_GL(void, glGenTextures, (GLsizei n, GLuint* names), (n, names), "glGenTextures %d", n)
+TRACED_GL(void, glUseProgram, (GLuint program), (program), "glUseProgram")
+TRACED_GL(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode), "glPolygonMode %u %u", face, mode)
+TRACED_GL(void, glClear, (GLbitfield mask), (mask), "glClear %u", mask)
+TRACED_GL(void, glDrawElements, (GLenum mode, GLsizei count, GLenum type, const void* offset),
+          (mode, count, type, offset), "glDrawElements %u %d", mode, count)
 
-void tracedEnable(GLenum cap) {
-    trace("glEnable %u", cap);
-    REAL(glEnable)(cap);
-}
-void tracedDisable(GLenum cap) {
-    trace("glDisable %u", cap);
-    REAL(glDisable)(cap);
-}
-void tracedDepthFunc(GLenum f) {
-    trace("glDepthFunc %u", f);
-    REAL(glDepthFunc)(f);
-}
-void tracedCullFace(GLenum f) {
-    trace("glCullFace %u", f);
-    REAL(glCullFace)(f);
-}
-void tracedFrontFace(GLenum f) {
-    trace("glFrontFace %u", f);
-    REAL(glFrontFace)(f);
-}
-void tracedViewport(GLint x, GLint y, GLsizei w, GLsizei h) {
-    trace("glViewport %d %d %d %d", x, y, w, h);
-    REAL(glViewport)(x, y, w, h);
-}
-void tracedScissor(GLint x, GLint y, GLsizei w, GLsizei h) {
-    trace("glScissor %d %d %d %d", x, y, w, h);
-    REAL(glScissor)(x, y, w, h);
-}
-void tracedClearColor(GLfloat r, GLfloat g, GLfloat b, GLfloat a) {
-    trace("glClearColor %.9g %.9g %.9g %.9g", static_cast<double>(r), static_cast<double>(g),
-          static_cast<double>(b), static_cast<double>(a));
-    REAL(glClearColor)(r, g, b, a);
-}
-const unsigned char* tracedGetString(GLenum name) {
-    trace("glGetString %u", name);
-    return REAL(glGetString)(name);
-}
-GLuint tracedCreateShader(GLenum stage) {
-    trace("glCreateShader %u", stage);
-    return REAL(glCreateShader)(stage);
-}
-GLuint tracedCreateProgram() {
-    trace("glCreateProgram");
-    return REAL(glCreateProgram)();
-}
-void tracedLinkProgram(GLuint program) {
-    trace("glLinkProgram");
-    REAL(glLinkProgram)(program);
-}
-void tracedGenVertexArrays(GLsizei n, GLuint* names) {
-    REAL(glGenVertexArrays)(n, names);
-    trace("glGenVertexArrays %d", n);
-}
-void tracedDeleteVertexArrays(GLsizei n, const GLuint* names) {
-    trace("glDeleteVertexArrays %d", n);
-    REAL(glDeleteVertexArrays)(n, names);
-}
-void tracedDeleteBuffers(GLsizei n, const GLuint* names) {
-    trace("glDeleteBuffers %d", n);
-    REAL(glDeleteBuffers)(n, names);
-}
-void tracedGenTextures(GLsizei n, GLuint* names) {
-    REAL(glGenTextures)(n, names);
-    trace("glGenTextures %d", n);
-}
-void tracedUseProgram(GLuint program) {
-    trace("glUseProgram");
-    REAL(glUseProgram)(program);
-}
-void tracedPolygonMode(GLenum face, GLenum mode) {
-    trace("glPolygonMode %u %u", face, mode);
-    REAL(glPolygonMode)(face, mode);
-}
-void tracedClear(GLbitfield mask) {
-    trace("glClear %u", mask);
-    REAL(glClear)(mask);
-}
-void tracedDrawElements(GLenum mode, GLsizei count, GLenum type, const void* offset) {
-    trace("glDrawElements %u %d", mode, count);
-    REAL(glDrawElements)(mode, count, type, offset);
-}
+#undef TRACED_GL
 
 struct TracedEntryPoint {
     const char* name;
@@ -227,36 +157,64 @@ struct TracedEntryPoint {
     GLFWglproc traced;
 };
 
-#define ENTRY(name, traced)                                                                                  \
-    { #name, reinterpret_cast < GLFWglproc*>(&REAL(name)), reinterpret_cast < GLFWglproc>(&traced) }
+// clang-format off
+#define ENTRY(name) \
+    TracedEntryPoint{#name, reinterpret_cast<GLFWglproc*>(&real_##name), reinterpret_cast<GLFWglproc>(&traced_##name)}
+// clang-format on
 
 const TracedEntryPoint tracedEntryPoints[] = {
-    ENTRY(glEnable, tracedEnable),
-    ENTRY(glDisable, tracedDisable),
-    ENTRY(glDepthFunc, tracedDepthFunc),
-    ENTRY(glCullFace, tracedCullFace),
-    ENTRY(glFrontFace, tracedFrontFace),
-    ENTRY(glViewport, tracedViewport),
-    ENTRY(glScissor, tracedScissor),
-    ENTRY(glClearColor, tracedClearColor),
-    ENTRY(glGetString, tracedGetString),
-    ENTRY(glCreateShader, tracedCreateShader),
-    ENTRY(glCreateProgram, tracedCreateProgram),
-    ENTRY(glLinkProgram, tracedLinkProgram),
-    ENTRY(glGenVertexArrays, tracedGenVertexArrays),
-    ENTRY(glDeleteVertexArrays, tracedDeleteVertexArrays),
-    ENTRY(glDeleteBuffers, tracedDeleteBuffers),
-    ENTRY(glGenTextures, tracedGenTextures),
-    ENTRY(glUseProgram, tracedUseProgram),
-    ENTRY(glPolygonMode, tracedPolygonMode),
-    ENTRY(glClear, tracedClear),
-    ENTRY(glDrawElements, tracedDrawElements),
+    ENTRY(glEnable),          ENTRY(glDisable),
+    ENTRY(glDepthFunc),       ENTRY(glCullFace),
+    ENTRY(glFrontFace),       ENTRY(glViewport),
+    ENTRY(glScissor),         ENTRY(glClearColor),
+    ENTRY(glGetString),       ENTRY(glCreateShader),
+    ENTRY(glCreateProgram),   ENTRY(glLinkProgram),
+    ENTRY(glGenVertexArrays), ENTRY(glDeleteVertexArrays),
+    ENTRY(glDeleteBuffers),   ENTRY(glGenTextures),
+    ENTRY(glUseProgram),      ENTRY(glPolygonMode),
+    ENTRY(glClear),           ENTRY(glDrawElements),
 };
 
 #undef ENTRY
 
 } // namespace
 
+// The windowing library's functions: each traced, then passed on to the library's own.
+#define FORWARD(returns, name, parameters, arguments, ...)                                                   \
+    extern "C" __attribute__((visibility("default"))) returns name parameters {                              \
+        static const auto real = nextDefinition<returns(*) parameters>(#name);                               \
+        trace(__VA_ARGS__);                                                                                  \
+        return real arguments;                                                                               \
+    }
+
+FORWARD(int, glfwInit, (), (), "glfwInit")
+FORWARD(void, glfwTerminate, (), (), "glfwTerminate")
+FORWARD(void, glfwWindowHint, (int hint, int value), (hint, value), "glfwWindowHint %d %d", hint, value)
+FORWARD(GLFWwindow*, glfwCreateWindow,
+        (int width, int height, const char* title, void* monitor, GLFWwindow* share),
+        (width, height, title, monitor, share), "glfwCreateWindow %d %d %s %s %s", width, height, title,
+        monitor != nullptr ? "monitor" : "-", share != nullptr ? "share" : "-")
+FORWARD(void, glfwMakeContextCurrent, (GLFWwindow * window), (window), "glfwMakeContextCurrent")
+FORWARD(void, glfwSwapInterval, (int interval), (interval), "glfwSwapInterval %d", interval)
+FORWARD(void, glfwSetInputMode, (GLFWwindow * window, int mode, int value), (window, mode, value),
+        "glfwSetInputMode %d %d", mode, value)
+FORWARD(GLFWkeyfun, glfwSetKeyCallback, (GLFWwindow * window, GLFWkeyfun callback), (window, callback),
+        "glfwSetKeyCallback")
+FORWARD(GLFWcursorposfun, glfwSetCursorPosCallback, (GLFWwindow * window, GLFWcursorposfun callback),
+        (window, callback), "glfwSetCursorPosCallback")
+FORWARD(GLFWscrollfun, glfwSetScrollCallback, (GLFWwindow * window, GLFWscrollfun callback),
+        (window, callback), "glfwSetScrollCallback")
+FORWARD(GLFWsizefun, glfwSetWindowSizeCallback, (GLFWwindow * window, GLFWsizefun callback),
+        (window, callback), "glfwSetWindowSizeCallback")
+FORWARD(GLFWsizefun, glfwSetFramebufferSizeCallback, (GLFWwindow * window, GLFWsizefun callback),
+        (window, callback), "glfwSetFramebufferSizeCallback")
+FORWARD(GLFWerrorfun, glfwSetErrorCallback, (GLFWerrorfun callback), (callback), "glfwSetErrorCallback")
+FORWARD(int, glfwGetKey, (GLFWwindow * window, int key), (window, key), "glfwGetKey %d", key)
+FORWARD(double, glfwGetTime, (), (), "glfwGetTime")
+
+#undef FORWARD
+
+// The ones that also mark frames, close the trace's frame window, or hand out traced GL entry points.
 #define EXPORTED extern "C" __attribute__((visibility("default")))
 
 EXPORTED void glfwSwapBuffers(GLFWwindow* window) {
@@ -274,6 +232,16 @@ EXPORTED void glfwPollEvents() {
     mark('P');
 }
 
+EXPORTED int glfwWindowShouldClose(GLFWwindow* window) {
+    static const auto real = nextDefinition<int (*)(GLFWwindow*)>("glfwWindowShouldClose");
+    const int result = real(window);
+    if (result != 0) {
+        closing = true;
+    }
+    trace("glfwWindowShouldClose %d", result);
+    return result;
+}
+
 EXPORTED GLFWglproc glfwGetProcAddress(const char* name) {
     static const auto real = nextDefinition<GLFWglproc (*)(const char*)>("glfwGetProcAddress");
     const GLFWglproc found = real(name);
@@ -287,111 +255,4 @@ EXPORTED GLFWglproc glfwGetProcAddress(const char* name) {
         }
     }
     return found;
-}
-
-EXPORTED int glfwInit() {
-    static const auto real = nextDefinition<int (*)()>("glfwInit");
-    trace("glfwInit");
-    return real();
-}
-
-EXPORTED void glfwTerminate() {
-    static const auto real = nextDefinition<void (*)()>("glfwTerminate");
-    trace("glfwTerminate");
-    real();
-}
-
-EXPORTED void glfwWindowHint(int hint, int value) {
-    static const auto real = nextDefinition<void (*)(int, int)>("glfwWindowHint");
-    trace("glfwWindowHint %d %d", hint, value);
-    real(hint, value);
-}
-
-EXPORTED GLFWwindow* glfwCreateWindow(int width, int height, const char* title, void* monitor,
-                                      GLFWwindow* share) {
-    static const auto real =
-        nextDefinition<GLFWwindow* (*)(int, int, const char*, void*, GLFWwindow*)>("glfwCreateWindow");
-    trace("glfwCreateWindow %d %d %s %s %s", width, height, title, monitor != nullptr ? "monitor" : "-",
-          share != nullptr ? "share" : "-");
-    return real(width, height, title, monitor, share);
-}
-
-EXPORTED void glfwMakeContextCurrent(GLFWwindow* window) {
-    static const auto real = nextDefinition<void (*)(GLFWwindow*)>("glfwMakeContextCurrent");
-    trace("glfwMakeContextCurrent");
-    real(window);
-}
-
-EXPORTED void glfwSwapInterval(int interval) {
-    static const auto real = nextDefinition<void (*)(int)>("glfwSwapInterval");
-    trace("glfwSwapInterval %d", interval);
-    real(interval);
-}
-
-EXPORTED void glfwSetInputMode(GLFWwindow* window, int mode, int value) {
-    static const auto real = nextDefinition<void (*)(GLFWwindow*, int, int)>("glfwSetInputMode");
-    trace("glfwSetInputMode %d %d", mode, value);
-    real(window, mode, value);
-}
-
-EXPORTED GLFWkeyfun glfwSetKeyCallback(GLFWwindow* window, GLFWkeyfun callback) {
-    static const auto real = nextDefinition<GLFWkeyfun (*)(GLFWwindow*, GLFWkeyfun)>("glfwSetKeyCallback");
-    trace("glfwSetKeyCallback");
-    return real(window, callback);
-}
-
-EXPORTED GLFWcursorposfun glfwSetCursorPosCallback(GLFWwindow* window, GLFWcursorposfun callback) {
-    static const auto real =
-        nextDefinition<GLFWcursorposfun (*)(GLFWwindow*, GLFWcursorposfun)>("glfwSetCursorPosCallback");
-    trace("glfwSetCursorPosCallback");
-    return real(window, callback);
-}
-
-EXPORTED GLFWscrollfun glfwSetScrollCallback(GLFWwindow* window, GLFWscrollfun callback) {
-    static const auto real =
-        nextDefinition<GLFWscrollfun (*)(GLFWwindow*, GLFWscrollfun)>("glfwSetScrollCallback");
-    trace("glfwSetScrollCallback");
-    return real(window, callback);
-}
-
-EXPORTED GLFWsizefun glfwSetWindowSizeCallback(GLFWwindow* window, GLFWsizefun callback) {
-    static const auto real =
-        nextDefinition<GLFWsizefun (*)(GLFWwindow*, GLFWsizefun)>("glfwSetWindowSizeCallback");
-    trace("glfwSetWindowSizeCallback");
-    return real(window, callback);
-}
-
-EXPORTED GLFWsizefun glfwSetFramebufferSizeCallback(GLFWwindow* window, GLFWsizefun callback) {
-    static const auto real =
-        nextDefinition<GLFWsizefun (*)(GLFWwindow*, GLFWsizefun)>("glfwSetFramebufferSizeCallback");
-    trace("glfwSetFramebufferSizeCallback");
-    return real(window, callback);
-}
-
-EXPORTED GLFWerrorfun glfwSetErrorCallback(GLFWerrorfun callback) {
-    static const auto real = nextDefinition<GLFWerrorfun (*)(GLFWerrorfun)>("glfwSetErrorCallback");
-    trace("glfwSetErrorCallback");
-    return real(callback);
-}
-
-EXPORTED int glfwGetKey(GLFWwindow* window, int key) {
-    static const auto real = nextDefinition<int (*)(GLFWwindow*, int)>("glfwGetKey");
-    trace("glfwGetKey %d", key);
-    return real(window, key);
-}
-
-EXPORTED double glfwGetTime() {
-    static const auto real = nextDefinition<double (*)()>("glfwGetTime");
-    trace("glfwGetTime");
-    return real();
-}
-
-EXPORTED int glfwWindowShouldClose(GLFWwindow* window) {
-    static const auto real = nextDefinition<int (*)(GLFWwindow*)>("glfwWindowShouldClose");
-    const int result = real(window);
-    if (result != 0) {
-        closing = true;
-    }
-    trace("glfwWindowShouldClose %d", result);
-    return result;
 }
