@@ -42,7 +42,8 @@ GLint maxTextureSize() {
 
 } // namespace
 
-unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height, int* channels) {
+unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height,
+                                  int* channels) {
     // The guard comes first: asking a JPEG's size already builds its Huffman tables.
     if (!jpegHuffmanTablesFit(file) || !imageSizeFits(file, maxTextureSize)) {
         return nullptr;

@@ -13,4 +13,5 @@ GLuint loadTexture(const char* path);
 
 // The checks and the decoding of loadTexture, on a file open at its start: the pixels as stbi_load returns
 // them (free them with stbi_image_free), or null when the file is refused or does not decode.
-unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height, int* channels);
+unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height,
+                                  int* channels);

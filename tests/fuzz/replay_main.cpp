@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
             ++failures;
             continue;
         }
-        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                              std::istreambuf_iterator<char>()};
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
         const std::size_t peak = peakSince(mark);
         if (peak > heapBound) {

@@ -18,7 +18,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Kind { text, missing, directory, fifo, deviceLink, oversize, largestAccepted, loop, dangling, count };
+enum class Kind {
+    text,
+    missing,
+    directory,
+    fifo,
+    deviceLink,
+    oversize,
+    largestAccepted,
+    loop,
+    dangling,
+    count
+};
 
 // Whether the reader must read a file of this kind.
 bool readable(Kind kind) {

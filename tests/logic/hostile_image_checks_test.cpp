@@ -113,8 +113,7 @@ const GuardCase guardCases[] = {
     {"SecondTableOfASegmentIsRead", jpegWith(dht(huffmanTable(0x00, {0, 2}) + overfull)), false},
     {"SlotThreeOfEitherClassIsRead", jpegWith(dht(huffmanTable(0x13, countsTotalling(300)))), false},
     // The decoder takes a run of 0xFF bytes before a marker as fill.
-    {"TableBehindFillBytesIsRead",
-     soi + quantisation + Bytes{0xFF, 0xFF} + dht(overfull), false},
+    {"TableBehindFillBytesIsRead", soi + quantisation + Bytes{0xFF, 0xFF} + dht(overfull), false},
     // Progressive and multi-scan files define tables between scans, behind entropy-coded data.
     {"TableAfterTheFirstScanIsRead",
      soi + quantisation + frame + dht(huffmanTable(0x00, {0, 2})) + scanHeader + scanData + dht(overfull) +
@@ -125,11 +124,12 @@ const GuardCase guardCases[] = {
     // A table's bytes inside metadata are stepped over with the segment, by the decoder as by the guard.
     {"TableInsideAnApplicationSegmentIsNotATable", jpegWith(segment(0xE1, dht(overfull))), true},
     {"TableInsideACommentIsNotATable", jpegWith(segment(0xFE, dht(overfull))), true},
-    {"NothingIsReadAfterTheEndOfImage", soi + quantisation + frame + scanHeader + scanData + eoi + dht(overfull),
-     true},
+    {"NothingIsReadAfterTheEndOfImage",
+     soi + quantisation + frame + scanHeader + scanData + eoi + dht(overfull), true},
     // Past the end of the file the decoder reads zeros, so counts cut short by the end still add up.
     {"CountsCutShortByTheEndOfTheFile",
-     soi + Bytes{0xFF, 0xC4, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF}, false},
+     soi + Bytes{0xFF, 0xC4, 0x01, 0x00, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF},
+     false},
     // Only files that the decoder takes for JPEGs (a 0xFF run, then the start-of-image code) are walked.
     {"NotAJpegIsNotWalked", text("\x89PNG\r\n\x1a\n") + dht(overfull), true},
     {"JpegAfterFillBytesIsWalked", Bytes{0xFF} + jpegWith(dht(overfull)), false},
@@ -263,11 +263,13 @@ void PrintTo(const CapImage& c, std::ostream* out) {
 
 // The formats that need the most working memory beside their pixels, each at the decoded-size cap.
 const CapImage capImages[] = {
-    {"Rgba16BitPng", "-size 4096x4096 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel "
-                     "-depth 16",
+    {"Rgba16BitPng",
+     "-size 4096x4096 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel "
+     "-depth 16",
      "cap.png", 4},
-    {"InterlacedRgbaPng", "-size 4096x4096 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel "
-                          "-depth 8 -interlace PNG",
+    {"InterlacedRgbaPng",
+     "-size 4096x4096 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel "
+     "-depth 8 -interlace PNG",
      "cap.png", 4},
     {"ProgressiveJpeg", "-size 4729x4729 gradient:red-blue -interlace JPEG -quality 90", "cap.jpg", 3},
 };

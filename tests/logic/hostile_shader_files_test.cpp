@@ -64,7 +64,6 @@ const Refused refusedFiles[] = {
     {"FourGigabytes", [](const std::string& path) { makeSparse(path, std::uintmax_t{4} << 30); }},
 };
 
-
 class RefusedShaderFile : public testing::TestWithParam<std::tuple<Refused, bool>> {
   protected:
     ScratchDirectory directory_{"brightvale-shader-files"};
