@@ -9,11 +9,16 @@
 #include <iterator>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator interface; GCC ships the runtime but not this header.
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, std::size_t),
+                                              void (*onFree)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* block);
+}
+#endif
 
 namespace {
 
@@ -30,7 +35,7 @@ void onAllocate(const volatile void*, std::size_t size) {
     peakBytes = liveBytes > peakBytes ? liveBytes : peakBytes;
 }
 void onFree(const volatile void* block) {
-    liveBytes -= __sanitizer_get_allocated_size(const_cast<const void*>(block));
+    liveBytes -= __sanitizer_get_allocated_size(block);
 }
 std::size_t peakSince(std::size_t& mark) {
     const std::size_t peak = peakBytes - mark;

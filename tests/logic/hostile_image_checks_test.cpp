@@ -29,7 +29,9 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // An anonymous file holding the bytes, positioned at its start.
 File fileOf(const Bytes& bytes) {
     File file(std::tmpfile());
-    std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    if (!bytes.empty()) {
+        std::fwrite(bytes.data(), 1, bytes.size(), file.get());
+    }
     std::rewind(file.get());
     return file;
 }
