@@ -14,12 +14,24 @@ bool decodedSizeFits(int width, int height, int channels, int maxTextureSize) {
     return std::int64_t{width} * height * channels <= maxDecodedImageBytes;
 }
 
-bool imageSizeFits(std::FILE* file, int maxTextureSize) {
+std::size_t decoderBudget(int width, int height, int channels) {
+    const std::int64_t decoded = std::int64_t{width} * height * channels;
+    const std::size_t budget = decoderAllowanceBytes + 5 * static_cast<std::size_t>(decoded);
+    return budget < maxDecoderBytes ? budget : maxDecoderBytes;
+}
+
+bool imageSizeFits(std::FILE* file, int maxTextureSize, std::size_t* budget) {
     int width = 0;
     int height = 0;
     int channels = 0;
     if (stbi_info_from_file(file, &width, &height, &channels) == 0) {
         return false;
     }
-    return decodedSizeFits(width, height, channels, maxTextureSize);
+    if (!decodedSizeFits(width, height, channels, maxTextureSize)) {
+        return false;
+    }
+    if (budget != nullptr) {
+        *budget = decoderBudget(width, height, channels);
+    }
+    return true;
 }

@@ -11,12 +11,15 @@
 
 #include <cstdlib>
 
+#include "scene/decoder_memory.hpp"
 #include "scene/image_size_check.hpp"
 
 namespace {
 
-// Bytes of the blocks the decoder holds now. Images are decoded on one thread only, at start-up.
+// Bytes of the blocks the decoder holds now, and the most it may hold. Images are decoded on one thread
+// only, at start-up.
 std::size_t decoderBytesInUse = 0;
+std::size_t decoderByteLimit = maxDecoderBytes;
 
 std::size_t blockSize(void* block) {
     return block == nullptr ? 0 : malloc_usable_size(block);
@@ -24,7 +27,7 @@ std::size_t blockSize(void* block) {
 
 // A refused allocation is the decoder's own "out of memory": it frees what it holds and returns no image.
 void* decoderAllocate(std::size_t size) {
-    if (size > maxDecoderBytes - decoderBytesInUse) {
+    if (decoderBytesInUse > decoderByteLimit || size > decoderByteLimit - decoderBytesInUse) {
         return nullptr;
     }
     void* block = std::malloc(size);
@@ -34,7 +37,8 @@ void* decoderAllocate(std::size_t size) {
 
 void* decoderReallocate(void* block, std::size_t size) {
     const std::size_t before = blockSize(block);
-    if (size > before && size - before > maxDecoderBytes - decoderBytesInUse) {
+    if (size > before &&
+        (decoderBytesInUse > decoderByteLimit || size - before > decoderByteLimit - decoderBytesInUse)) {
         return nullptr;
     }
     void* moved = std::realloc(block, size);
@@ -50,6 +54,10 @@ void decoderFree(void* block) {
 }
 
 } // namespace
+
+void setDecoderByteLimit(std::size_t bytes) {
+    decoderByteLimit = bytes;
+}
 
 #define STBI_MALLOC(size) decoderAllocate(size)
 #define STBI_REALLOC(block, size) decoderReallocate(block, size)

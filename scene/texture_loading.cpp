@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "scene/decoder_memory.hpp"
 #include "scene/image_size_check.hpp"
 #include "scene/jpeg_huffman_guard.hpp"
 
@@ -45,10 +46,14 @@ GLint maxTextureSize() {
 unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height,
                                   int* channels) {
     // The guard comes first: asking a JPEG's size already builds its Huffman tables.
-    if (!jpegHuffmanTablesFit(file) || !imageSizeFits(file, maxTextureSize)) {
+    std::size_t budget = 0;
+    if (!jpegHuffmanTablesFit(file) || !imageSizeFits(file, maxTextureSize, &budget)) {
         return nullptr;
     }
-    return stbi_load_from_file(file, width, height, channels, 0);
+    setDecoderByteLimit(budget);
+    unsigned char* pixels = stbi_load_from_file(file, width, height, channels, 0);
+    setDecoderByteLimit(maxDecoderBytes);
+    return pixels;
 }
 
 GLuint loadTexture(const char* path) {

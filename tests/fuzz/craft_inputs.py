@@ -57,6 +57,9 @@ def main():
         "wider_than_texture_limit.png": png(16385, 1, 0, zlib.compress(b"\x00" + bytes(16385), 9)),
         # A 1 x 1 image whose pixel stream inflates to 1 GiB of zeros before the decoder counts it.
         "inflates_to_1_gib.png": png(1, 1, 2, zlib_of_zeros(1 << 30)),
+        # The same within the decoder's overall limit: 32 MiB of rows for one pixel, which the decoder
+        # accepts (surplus rows are no error) unless the budget follows the declared size.
+        "inflates_to_32_mib.png": png(1, 1, 2, zlib_of_zeros(32 << 20)),
     }
     for name, data in files.items():
         (out / name).write_bytes(data)
