@@ -300,4 +300,18 @@ TEST_P(ImageAtTheCap, DecodesWithinTheDecodersBudget) {
 
 INSTANTIATE_TEST_SUITE_P(LargestAccepted, ImageAtTheCap, testing::ValuesIn(capImages), CaseLabel());
 
+// A small image gets a small budget: the decoder would accept a 1 x 1 PNG over 32 MiB of rows (surplus rows
+// are no error to it), and so hold 32 MiB for one pixel.
+TEST(DecoderBudget, FollowsTheDeclaredSizeNotTheOverallLimit) {
+    File file(
+        std::fopen(BRIGHTVALE_SOURCE_DIR "/tests/fuzz/corpus/image_decode/inflates_to_32_mib.png", "rb"));
+    ASSERT_NE(file, nullptr);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* pixels = decodeCheckedImage(file.get(), 16384, &width, &height, &channels);
+    EXPECT_EQ(pixels, nullptr);
+    stbi_image_free(pixels);
+}
+
 } // namespace
