@@ -231,6 +231,7 @@ class ClosedDescriptorsTest : public testing::TestWithParam<ClosedAtStart> {};
 
 const ClosedAtStart closedAtStart[] = {
     {"StandardOutput", {1}},
+    {"OutputAndError", {1, 2}},
     {"AllThree", {0, 1, 2}},
 };
 

@@ -21,12 +21,12 @@ def segment(marker, payload):
     return bytes([0xFF, marker]) + struct.pack(">H", len(payload) + 2) + payload
 
 
-def jpeg_with_huffman_counts(counts):
-    """A one-component 8 x 8 baseline JPEG whose first Huffman table declares the given symbol counts."""
+def jpeg_with_huffman_counts(table, counts):
+    """A one-component 8 x 8 baseline JPEG with one Huffman table (class and slot) of the given symbol counts."""
     quantisation = segment(0xDB, b"\x00" + bytes([1] * 64))
     frame = segment(0xC0, b"\x08" + struct.pack(">HH", 8, 8) + b"\x01" + b"\x01\x11\x00")
     symbols = sum(counts)
-    huffman = segment(0xC4, b"\x00" + bytes(counts) + bytes(range(256)) * (symbols // 256) +
+    huffman = segment(0xC4, bytes([table]) + bytes(counts) + bytes(range(256)) * (symbols // 256) +
                       bytes(range(symbols % 256)))
     scan = segment(0xDA, b"\x01\x01\x00\x00\x3f\x00")
     return b"\xff\xd8" + quantisation + frame + huffman + scan + b"\x00" * 16 + b"\xff\xd9"
@@ -46,8 +46,9 @@ def main():
     out = Path(sys.argv[1])
     out.mkdir(parents=True, exist_ok=True)
     files = {
-        # Sixteen lengths of 255 symbols each: the table builder writes 4080 entries into arrays of 257.
-        "huffman_table_overfull.jpg": jpeg_with_huffman_counts([255] * 16),
+        # Sixteen lengths of 255 symbols each: the table builder writes 4080 entries into arrays of 257, and
+        # the symbols of the last AC table run on over the decoder's component pointers.
+        "huffman_table_overfull.jpg": jpeg_with_huffman_counts(0x13, [255] * 16),
         # A 19-byte header that declares 16384 x 16384 RGB; the decoder pads the missing 768 MiB of pixels.
         "header_16384_square.ppm": b"P6\n16384 16384\n255\n",
         # The same size as a GIF's screen and image, with no pixel data: four bytes a pixel, three buffers.
