@@ -26,7 +26,7 @@ const std::string craftedDirectory = BRIGHTVALE_SOURCE_DIR "/tests/fuzz/corpus/i
 // hostile file below once took from 1 GiB to unbounded memory. The sanitizer build carries its shadow
 // memory and quarantine on top.
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long peakBoundKib = 1536L * 1024;
+constexpr long peakBoundKib = 1024L * 1024;
 #else
 constexpr long peakBoundKib = 512L * 1024;
 #endif
