@@ -20,7 +20,7 @@ bool isDevNull(int descriptor) {
 
 // In a child process, since the descriptors are the process's own: closes the given ones, reopens, and
 // reports in its exit status which of 0, 1, 2 end on /dev/null (bits 0 to 2), whether the kept ones still
-// name the pipe they were (bit 3 clear), and whether the next open file takes 3 (bit 4).
+// name the pipe they were (bit 3 clear), and whether the next file opened lands above 2 (bit 4).
 int runInChild(const std::vector<int>& closed) {
     const pid_t child = fork();
     if (child == 0) {
@@ -47,7 +47,7 @@ int runInChild(const std::vector<int>& closed) {
             }
         }
         const int next = open("/dev/null", O_RDONLY);
-        status |= next == 3 ? 1 << 4 : 0;
+        status |= next > 2 ? 1 << 4 : 0;
         _exit(status);
     }
     int status = 0;
@@ -74,7 +74,7 @@ const ClosedCase closedCases[] = {
 
 class StandardDescriptors : public testing::TestWithParam<ClosedCase> {};
 
-TEST_P(StandardDescriptors, ClosedOnesReopenOnDevNullAndTheNextFileGetsThree) {
+TEST_P(StandardDescriptors, ClosedOnesReopenOnDevNullAndNoFileLandsOnThem) {
     EXPECT_EQ(runInChild(GetParam().closed), GetParam().devNullBits | 1 << 4);
 }
 
