@@ -30,7 +30,9 @@ void* decoderAllocate(std::size_t size) {
     if (decoderBytesInUse > decoderByteLimit || size > decoderByteLimit - decoderBytesInUse) {
         return nullptr;
     }
-    void* block = std::malloc(size);
+    // Zeroed: the JPEG decoder reads Huffman table entries that a corrupt file never set, and with a
+    // fresh block of zeros it reads the same values on every run instead of what an earlier image left.
+    void* block = std::calloc(1, size);
     decoderBytesInUse += blockSize(block);
     return block;
 }

@@ -52,21 +52,23 @@ void crafted(const fs::path& path) {
 constexpr char overfullHuffman[] = "huffman_table_overfull.jpg";
 constexpr char ppmHeader[] = "header_16384_square.ppm";
 constexpr char gifHeader[] = "header_16384_square.gif";
+constexpr char bmpHeader[] = "header_16384_square.bmp";
 constexpr char widerThanTextures[] = "wider_than_texture_limit.png";
 constexpr char inflatesToGib[] = "inflates_to_1_gib.png";
 constexpr char pnmDigits[] = "pnm_width_of_92_digits.pgm";
 constexpr char hdrCutShort[] = "hdr_scanline_cut_short.hdr";
-constexpr char codeAssertion[] = "progressive_jpeg_code_off_its_table.jpg";
+constexpr char unsetEntries[] = "progressive_jpeg_reads_unset_huffman_entries.jpg";
 
 const Hostile hostileFiles[] = {
     {"JpegWithAnOverfullHuffmanTable", crafted<overfullHuffman>, true},
     {"PpmHeaderOf16384Square", crafted<ppmHeader>, true},
     {"GifHeaderOf16384Square", crafted<gifHeader>, true},
+    {"BmpHeaderOf16384Square", crafted<bmpHeader>, true},
     {"PngWiderThanTheTextureLimit", crafted<widerThanTextures>, true},
     {"PngInflatingToAGibibyte", crafted<inflatesToGib>, true},
     {"PnmWidthOf92Digits", crafted<pnmDigits>, true},
     {"HdrScanlineCutShort", crafted<hdrCutShort>, true},
-    {"JpegThatTripsADecoderAssertion", crafted<codeAssertion>, true},
+    {"JpegReadingUnsetHuffmanEntries", crafted<unsetEntries>, true},
     {"Empty", [](const fs::path& path) { std::ofstream{path}; }, true},
     {"Missing", [](const fs::path&) {}, false},
     {"Directory", [](const fs::path& path) { fs::create_directory(path); }, false},

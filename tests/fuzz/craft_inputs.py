@@ -54,6 +54,10 @@ def main():
         # The same size as a GIF's screen and image, with no pixel data: four bytes a pixel, three buffers.
         "header_16384_square.gif": (b"GIF89a" + struct.pack("<HH", 16384, 16384) + b"\x00\x00\x00" +
                                     b"\x2c" + struct.pack("<HHHH", 0, 0, 16384, 16384) + b"\x00\x08"),
+        # The same size as 32-bit BMP and TGA headers: four bytes a pixel, 1 GiB.
+        "header_16384_square.bmp": (b"BM" + struct.pack("<IHHI", 54, 0, 0, 54) +
+                                    struct.pack("<IiiHHIIiiII", 40, 16384, 16384, 1, 32, 0, 0, 0, 0, 0, 0)),
+        "header_16384_square.tga": struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 16384, 16384, 32, 8),
         # One row wider than GL_MAX_TEXTURE_SIZE (16384 here): decodes, but no texture can hold it.
         "wider_than_texture_limit.png": png(16385, 1, 0, zlib.compress(b"\x00" + bytes(16385), 9)),
         # A 1 x 1 image whose pixel stream inflates to 1 GiB of zeros before the decoder counts it.

@@ -214,6 +214,16 @@ Bytes pngHeader(std::uint32_t width, std::uint32_t height, unsigned char colourT
            Bytes{8, colourType, 0, 0, 0} + big32(0);
 }
 
+// A crafted file of tests/fuzz/corpus/image_decode/ (see craft_inputs.py there).
+Bytes crafted(const std::string& name) {
+    File file(std::fopen((BRIGHTVALE_SOURCE_DIR "/tests/fuzz/corpus/image_decode/" + name).c_str(), "rb"));
+    Bytes bytes;
+    for (int c = file ? std::fgetc(file.get()) : EOF; c != EOF; c = std::fgetc(file.get())) {
+        bytes.push_back(static_cast<unsigned char>(c));
+    }
+    return bytes;
+}
+
 struct HeaderCase {
     const char* label;
     Bytes file;
@@ -234,6 +244,8 @@ const HeaderCase headerCases[] = {
      text("GIF89a") + Bytes{0x00, 0x40, 0x00, 0x40, 0x00, 0x00, 0x00} +
          Bytes{0x2C, 0, 0, 0, 0, 0x00, 0x40, 0x00, 0x40, 0x00, 0x08},
      false},
+    {"BmpHeaderOf16384Square", crafted("header_16384_square.bmp"), false},
+    {"TgaHeaderOf16384Square", crafted("header_16384_square.tga"), false},
     {"UnknownFormatHasNoSize", text("plain text, not pixels"), false},
     {"EmptyFileHasNoSize", {}, false},
 };
