@@ -20,6 +20,14 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* block);
 }
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+// Every allocation starts filled with AddressSanitizer's garbage byte, not just its first 4 KiB, so that a
+// read of memory the decoder never wrote gives the same wrong value on every run.
+extern "C" const char* __asan_default_options() {
+    return "max_malloc_fill_size=2147483647";
+}
+#endif
+
 namespace {
 
 // The decoder may hold maxDecoderBytes (320 MiB) while it works; the rest is the test's own.
