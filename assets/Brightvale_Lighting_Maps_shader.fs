@@ -65,60 +65,6 @@ vec3 safeNormalize(vec3 v)
     return v * inversesqrt(max(dot(v, v), 1e-24));
 }
 
-// The fragment as the lit types see it:
-//   P = worldPosition,  V = normalize(viewPos - P),  L = normalize(light.position - P),
-//   N = normalize(worldNormal), turned toward the viewer: N = -N where dot(N, V) < 0.
-// Culling lets only front faces through, and a square's front is its -z side while its normal attribute
-// says +z: lit as given, the visible side would be lit from behind. Turning N lights whichever side is
-// seen, and leaves the cube's outward normals as they are.
-struct Surface {
-    vec3 V;
-    vec3 L;
-    vec3 N;
-};
-
-Surface surfaceSeen()
-{
-    Surface s;
-    s.V = safeNormalize(viewPos - worldPosition);
-    s.L = safeNormalize(light.position - worldPosition);
-    vec3 N = safeNormalize(worldNormal);
-    s.N = dot(N, s.V) < 0.0 ? -N : N;
-    return s;
-}
-
-// s = max(material.shinyNess.x, 1): all three components hold the exponent; the floor keeps pow defined.
-float shininess()
-{
-    return max(material.shinyNess.x, 1.0);
-}
-
-// Lambert: max(dot(N, L), 0).
-float lambert(vec3 N, vec3 L)
-{
-    return max(dot(N, L), 0.0);
-}
-
-// Phong: max(dot(R, V), 0)^s with R = reflect(-L, N); zero where dot(N, L) <= 0, since a surface that the
-// light does not reach has no highlight.
-float phong(vec3 N, vec3 L, vec3 V)
-{
-    vec3 R = reflect(-L, N);
-    return dot(N, L) > 0.0 ? pow(max(dot(R, V), 0.0), shininess()) : 0.0;
-}
-
-// Blinn-Phong: max(dot(N, H), 0)^s with the half vector H = normalize(L + V); zero where dot(N, L) <= 0.
-// It keeps Phong's exponent. The angle between N and H is about half the angle between R and V, so near the
-// peak dot(N, H)^s is about dot(R, V)^(s / 4): with the same s the highlight is visibly wider, and
-// multiplying s by four would make the two nearly alike. Keeping s shows the difference, and the exponent
-// that Shift+Control tunes means the same on both types. (L + V is zero only with the light exactly behind
-// the point from the eye, which dot(N, L) <= 0 already excludes; safeNormalize covers a degenerate N.)
-float blinnPhong(vec3 N, vec3 L, vec3 V)
-{
-    vec3 H = safeNormalize(L + V);
-    return dot(N, L) > 0.0 ? pow(max(dot(N, H), 0.0), shininess()) : 0.0;
-}
-
 // The gradient along the surface of a quantity f that changes by dfdx and dfdy between neighbouring pixels:
 // the vector g in the surface plane with dot(g, dp) = dfdx and dot(g, dq) = dfdy, where dp and dq are the
 // steps in world position between the same pixels. Zero where the surface is seen exactly edge-on.
@@ -148,6 +94,31 @@ mat3 tangentFrame(vec3 Ng)
     return mat3(T, B, Ng);
 }
 
+// The fragment as the lit types see it:
+//   P = worldPosition,  V = normalize(viewPos - P),  L = normalize(light.position - P),
+//   Ng = normalize(worldNormal), turned toward the viewer: Ng = -Ng where dot(Ng, V) < 0,
+//   TBN = tangentFrame(Ng), for the normal maps.
+// Culling lets only front faces through, and a square's front is its -z side while its normal attribute
+// says +z: lit as given, the visible side would be lit from behind. Turning Ng lights whichever side is
+// seen, and leaves the cube's outward normals as they are.
+struct Surface {
+    vec3 V;
+    vec3 L;
+    vec3 Ng;
+    mat3 TBN;
+};
+
+Surface surfaceSeen()
+{
+    Surface s;
+    s.V = safeNormalize(viewPos - worldPosition);
+    s.L = safeNormalize(light.position - worldPosition);
+    vec3 N = safeNormalize(worldNormal);
+    s.Ng = dot(N, s.V) < 0.0 ? -N : N;
+    s.TBN = tangentFrame(s.Ng);
+    return s;
+}
+
 // A normal-map texel in tangent space: n = (texel * 255 - 128) / 127, x along +s, y along +t, z along Ng,
 // so the flat texel (128, 128, 255) is exactly (0, 0, 1).
 vec3 decodeNormal(vec3 texel)
@@ -155,18 +126,57 @@ vec3 decodeNormal(vec3 texel)
     return (texel * 255.0 - 128.0) / 127.0;
 }
 
-// The lighting maps' model, for types 8 to 11:
-//   A = light.ambient * O * Kd             ambient, with the occlusion O from the ambient map
-//   D = light.diffuse * Kd * max(dot(N, L), 0)
-//   S = light.specular * Ks * blinnPhong(N, L, V)
-//   colour = A + D + S, where D and S need dot(Ng, L) > 0 too: the light reaches only the side of the
-//   surface that it is on, whatever the (possibly perturbed) N says.
-vec3 shadeWithMaps(vec3 Kd, vec3 O, vec3 Ks, vec3 N, vec3 Ng, Surface s)
+// What a type feeds the one lighting equation below: an unlit colour E, the ambient, diffuse and specular
+// reflectances, the shading normal, and which highlight.
+struct Appearance {
+    vec3 E;
+    vec3 Ka;
+    vec3 Kd;
+    vec3 Ks;
+    vec3 N;
+    bool blinn;
+};
+
+// Shows colour as it is: no light reaches it.
+Appearance unlit(vec3 colour, Surface s)
 {
-    vec3 A = light.ambient * O * Kd;
-    vec3 D = light.diffuse * Kd * lambert(N, s.L);
-    vec3 S = light.specular * Ks * blinnPhong(N, s.L, s.V);
-    return dot(Ng, s.L) > 0.0 ? A + D + S : A;
+    return Appearance(colour, vec3(0.0), vec3(0.0), vec3(0.0), s.Ng, false);
+}
+
+// s = max(material.shinyNess.x, 1): all three components hold the exponent; the floor keeps pow defined.
+float shininess()
+{
+    return max(material.shinyNess.x, 1.0);
+}
+
+// The highlight, max(c, 0)^s, with the cosine c of
+//   Phong:        c = dot(R, V), R = reflect(-L, N), the light's mirror direction;
+//   Blinn-Phong:  c = dot(N, H), H = normalize(L + V), the half vector.
+// Zero where dot(N, L) <= 0: a surface that the light does not reach has no highlight.
+// Blinn-Phong keeps Phong's exponent. The angle between N and H is about half the angle between R and V, so
+// near the peak dot(N, H)^s is about dot(R, V)^(s / 4): with the same s the highlight is visibly wider, and
+// multiplying s by four would make the two nearly alike. Keeping s shows the difference, and the exponent
+// that Shift+Control tunes means the same on both types. (L + V is zero only with the light exactly behind
+// the point from the eye, which dot(N, L) <= 0 already excludes; safeNormalize covers a degenerate N.)
+float highlight(vec3 N, Surface s, bool blinn)
+{
+    float c = blinn ? dot(N, safeNormalize(s.L + s.V)) : dot(reflect(-s.L, N), s.V);
+    return dot(N, s.L) > 0.0 ? pow(max(c, 0.0), shininess()) : 0.0;
+}
+
+// The lighting equation of every type, unlit ones included:
+//   colour = E + A + D + S
+//   A = light.ambient  * Ka                                   ambient
+//   D = light.diffuse  * Kd * max(dot(N, L), 0)               diffuse (Lambert)
+//   S = light.specular * Ks * highlight                       specular
+// where D and S need dot(Ng, L) > 0 too: the light reaches only the side of the surface that it is on,
+// whatever a normal map makes of N.
+vec3 shade(Appearance a, Surface s)
+{
+    vec3 A = light.ambient * a.Ka;
+    vec3 D = light.diffuse * a.Kd * max(dot(a.N, s.L), 0.0);
+    vec3 S = light.specular * a.Ks * highlight(a.N, s, a.blinn);
+    return dot(s.Ng, s.L) > 0.0 ? a.E + A + D + S : a.E + A;
 }
 
 // ---- The texture reads -----------------------------------------------------------------------------------
@@ -221,71 +231,80 @@ Texels readMaterialTextures(int type)
 // ---- The rendering types ---------------------------------------------------------------------------------
 
 // 1 vertex colour: the geometry alone, unlit.
-vec3 vertexColourType()
+Appearance vertexColourType(Surface s)
 {
-    return vertexColour;
+    return unlit(vertexColour, s);
 }
 
 // 2 colour texture: C1 = mtrlTex1.texture, unlit.
-vec3 colourTexture(Texels t)
+Appearance colourTexture(Texels t, Surface s)
 {
-    return t.colour1.rgb;
+    return unlit(t.colour1.rgb, s);
 }
 
 // 3 decal: set 2's image laid over set 1 by its alpha, mix(C1, C2.rgb, C2.a), C2 = mtrlTex2.texture; unlit.
-vec3 decal(Texels t)
+Appearance decal(Texels t, Surface s)
 {
-    return mix(t.colour1.rgb, t.colour2.rgb, t.colour2.a);
+    return unlit(mix(t.colour1.rgb, t.colour2.rgb, t.colour2.a), s);
 }
 
-// 4 ambient: A = light.ambient * material.ambient, one flat colour per object.
-vec3 ambient()
+// 4 ambient: A alone, Ka = material.ambient: one flat colour per object.
+Appearance ambient(Surface s)
 {
-    return light.ambient * material.ambient;
+    Appearance a = unlit(vec3(0.0), s);
+    a.Ka = material.ambient;
+    return a;
 }
 
-// 5 diffuse: A + D, D = light.diffuse * material.diffuse * max(dot(N, L), 0) (Lambert).
-vec3 diffuse(Surface s)
+// 5 diffuse: A + D, Kd = material.diffuse.
+Appearance diffuse(Surface s)
 {
-    return ambient() + light.diffuse * material.diffuse * lambert(s.N, s.L);
+    Appearance a = ambient(s);
+    a.Kd = material.diffuse;
+    return a;
 }
 
-// 6 Phong: A + D + S, S = light.specular * material.specular * max(dot(R, V), 0)^s.
-vec3 phongLit(Surface s)
+// 6 Phong: A + D + S with the Phong highlight, Ks = material.specular.
+Appearance phong(Surface s)
 {
-    return diffuse(s) + light.specular * material.specular * phong(s.N, s.L, s.V);
+    Appearance a = diffuse(s);
+    a.Ks = material.specular;
+    return a;
 }
 
-// 7 Blinn-Phong: A + D + S, S = light.specular * material.specular * max(dot(N, H), 0)^s, the same s.
-vec3 blinnPhongLit(Surface s)
+// 7 Blinn-Phong: type 6 with the Blinn-Phong highlight, at the same exponent.
+Appearance blinnPhong(Surface s)
 {
-    return diffuse(s) + light.specular * material.specular * blinnPhong(s.N, s.L, s.V);
+    Appearance a = phong(s);
+    a.blinn = true;
+    return a;
 }
 
-// 8 lighting maps: the material texel by texel, Kd = mtrlTex1.diffuse, O = mtrlTex1.ambient,
-// Ks = mtrlTex1.specular, under shadeWithMaps' A + D + S.
-vec3 lightingMaps(Texels t, Surface s)
+// 8 lighting maps: the material texel by texel, Kd = mtrlTex1.diffuse, Ka = O * Kd with the occlusion
+// O = mtrlTex1.ambient, Ks = mtrlTex1.specular; Blinn-Phong highlight.
+Appearance lightingMaps(Texels t, Surface s)
 {
-    return shadeWithMaps(t.diffuse1, t.ambient1, t.specular1, s.N, s.N, s);
+    return Appearance(vec3(0.0), t.ambient1 * t.diffuse1, t.diffuse1, t.specular1, s.Ng, true);
 }
 
 // 9 normal mapped: type 8 with N = normalize(TBN * n), n decoded from mtrlTex1.normalMap.
-vec3 normalMapped(Texels t, Surface s)
+Appearance normalMapped(Texels t, Surface s)
 {
-    vec3 N = safeNormalize(tangentFrame(s.N) * decodeNormal(t.normal1));
-    return shadeWithMaps(t.diffuse1, t.ambient1, t.specular1, N, s.N, s);
+    Appearance a = lightingMaps(t, s);
+    a.N = safeNormalize(s.TBN * decodeNormal(t.normal1));
+    return a;
 }
 
 // 10 cut-out: type 8's model with set 2's maps (Kd = mtrlTex2.diffuse.rgb, O = mtrlTex2.ambient,
 // Ks = mtrlTex2.specular) and the geometric N; the fragment is discarded where mtrlTex2.diffuse.a < 0.5,
 // so the background shows through the leaf's transparent texels (the program enables no blending). Every
 // read came before this discard, so no implicit-derivative lookup sits in the divergent flow after it.
-vec3 cutOut(Texels t, Surface s)
+Appearance cutOut(Texels t, Surface s)
 {
     if (t.diffuse2.a < cutoutAlpha) {
         discard;
     }
-    return shadeWithMaps(t.diffuse2.rgb, t.ambient2, t.specular2, s.N, s.N, s);
+    return Appearance(vec3(0.0), t.ambient2 * t.diffuse2.rgb, t.diffuse2.rgb, t.specular2, s.Ng, true);
 }
 
 // 11 full model: set 1 normal mapped, with set 2's leaf laid over it by a = mtrlTex2.diffuse.a:
@@ -294,16 +313,16 @@ vec3 cutOut(Texels t, Surface s)
 //   h = 0.01 * mtrlTex2.normalMap.a (world units, read two mipmap levels blurrier) and grad h its gradient
 //   along the surface. (Set 2 has no normal map: that unit holds set 2's own image, whose alpha serves as
 //   the leaf's height.)
-vec3 fullModel(Texels t, Surface s)
+Appearance fullModel(Texels t, Surface s)
 {
     float a = t.diffuse2.a;
     vec3 Kd = mix(t.diffuse1, t.diffuse2.rgb, a);
     vec3 O = mix(t.ambient1, t.ambient2, a);
     vec3 Ks = mix(t.specular1, t.specular2, a);
-    vec3 N = safeNormalize(tangentFrame(s.N) * mix(decodeNormal(t.normal1), vec3(0.0, 0.0, 1.0), a));
+    vec3 N = safeNormalize(s.TBN * mix(decodeNormal(t.normal1), vec3(0.0, 0.0, 1.0), a));
     float h = leafThickness * t.height2;
-    N = safeNormalize(N - surfaceGradient(s.N, dFdx(h), dFdy(h)));
-    return shadeWithMaps(Kd, O, Ks, N, s.N, s);
+    N = safeNormalize(N - surfaceGradient(s.Ng, dFdx(h), dFdy(h)));
+    return Appearance(vec3(0.0), O * Kd, Kd, Ks, N, true);
 }
 
 // ---- main ------------------------------------------------------------------------------------------------
@@ -314,49 +333,49 @@ void main()
     bool marker = objectType == 0;
     Texels t = readMaterialTextures(marker ? 0 : renderingType);
     Surface s = surfaceSeen();
-    vec3 colour;
+    Appearance a;
     if (marker) {
-        colour = light.specular;
+        a = unlit(light.specular, s);
     } else {
         switch (renderingType) {
         case 1:
-            colour = vertexColourType();
+            a = vertexColourType(s);
             break;
         case 2:
-            colour = colourTexture(t);
+            a = colourTexture(t, s);
             break;
         case 3:
-            colour = decal(t);
+            a = decal(t, s);
             break;
         case 4:
-            colour = ambient();
+            a = ambient(s);
             break;
         case 5:
-            colour = diffuse(s);
+            a = diffuse(s);
             break;
         case 6:
-            colour = phongLit(s);
+            a = phong(s);
             break;
         case 7:
-            colour = blinnPhongLit(s);
+            a = blinnPhong(s);
             break;
         case 8:
-            colour = lightingMaps(t, s);
+            a = lightingMaps(t, s);
             break;
         case 9:
-            colour = normalMapped(t, s);
+            a = normalMapped(t, s);
             break;
         case 10:
-            colour = cutOut(t, s);
+            a = cutOut(t, s);
             break;
         case 11:
-            colour = fullModel(t, s);
+            a = fullModel(t, s);
             break;
         default:
             // The program keeps renderingType within 1 to 11; anything else shows the plain vertex colour.
-            colour = vertexColour;
+            a = unlit(vertexColour, s);
             break;
         }
     }
-    fragColour = vec4(colour, 1.0);
+    fragColour = vec4(shade(a, s), 1.0);
 }
