@@ -7,8 +7,8 @@
 
 Camera camera;
 bool firstCursorEvent = true;
-float lastCursorX = 400.0f;
-float lastCursorY = 300.0f;
+float lastCursorX = cursorStartX;
+float lastCursorY = cursorStartY;
 
 namespace {
 

@@ -28,6 +28,9 @@ class Camera {
 constexpr float pitchLimit = 1.553f;
 
 extern Camera camera;
+// The mouse look's memory of the previous cursor event; it starts at the window's centre.
+constexpr float cursorStartX = 400.0f;
+constexpr float cursorStartY = 300.0f;
 extern bool firstCursorEvent;
 extern float lastCursorX;
 extern float lastCursorY;

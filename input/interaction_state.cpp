@@ -3,17 +3,10 @@
 
 #include <GLFW/glfw3.h>
 
-#include <cmath>
-
 InputFlags inputFlags;
+LightingTuning lightingTuning;
 
 namespace {
-
-LightingTuning initialLightingTuning() {
-    LightingTuning tuning;
-    tuning.specularShiny_log = static_cast<int>(std::roundf(std::log2f(tuning.specularShinyness)));
-    return tuning;
-}
 
 // A held key sets its flag on press and clears it on release.
 void follow(bool& flag, int action) {
@@ -25,8 +18,6 @@ void follow(bool& flag, int action) {
 }
 
 } // namespace
-
-LightingTuning lightingTuning = initialLightingTuning();
 
 void handleKey(GLFWwindow* window, int key, int /*scancode*/, int action, int /*mods*/) {
     const bool pressed = action == GLFW_PRESS;

@@ -1,6 +1,8 @@
 // The interaction flags, the live-tunable lighting values, and the key callback that edits them.
 #pragma once
 
+#include <cmath>
+
 struct GLFWwindow;
 
 struct InputFlags {
@@ -12,13 +14,15 @@ struct InputFlags {
     int toggleM = 0; // 0 the fixed material, 1 preset row i for object i
 };
 
+// Both records start, as default-constructed, with the values the program starts with.
 struct LightingTuning {
     int renderingType = 1; // 1 to 11
     float ambientIntensity = 0.1f;
     float diffuseIntensity = 1.0f;
     float specularIntensity = 0.5f;
     float specularShinyness = 32.0f;
-    int specularShiny_log = 0; // set from specularShinyness during static initialisation
+    // The base-2 exponent of specularShinyness, derived from it whenever a record is made: 5 for 32.
+    int specularShiny_log = static_cast<int>(std::roundf(std::log2f(specularShinyness)));
 };
 
 extern InputFlags inputFlags;

@@ -1,15 +1,20 @@
-# Shared by scripts/run and scripts/test: package installation and the build.
+# Shared by the scripts: package installation and the build.
 # shellcheck shell=bash
 
 project_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# Everything the build, the program and the tests need, from Debian.
-required_packages=(
+# What building and running the program needs, from Debian; a display is provided by Xvfb when there is none.
+program_packages=(
     cmake g++ make
     libglfw3-dev python3-glad libstb-dev
     libgl1-mesa-dri
-    libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick clang-format
+    xvfb xauth xdotool imagemagick
+)
+# What the tests need on top.
+test_packages=(
+    "${program_packages[@]}"
+    libgtest-dev libgmock-dev
+    clang-format
 )
 
 ensure_packages() {
@@ -28,10 +33,8 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build DIR [cmake options...]: configure and build into DIR.
+# build PRESET: configure and build one of CMakePresets.json's presets.
 build() {
-    local dir=$1
-    shift
-    cmake -S "$project_root" -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" --parallel "$(nproc)"
+    local preset=$1
+    (cd "$project_root" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --parallel "$(nproc)")
 }

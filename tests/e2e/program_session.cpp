@@ -11,6 +11,7 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstddef>
@@ -112,16 +113,24 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     if (options.arguments.empty()) {
         throw HarnessError("no command given");
     }
-    int outputPipe[2];
-    int errorPipe[2];
-    openPipe(outputPipe);
-    openPipe(errorPipe);
+    // One pipe for each collected descriptor of the child: standard output, standard error, the rest.
+    childDescriptors_ = {1, 2};
+    childDescriptors_.insert(childDescriptors_.end(), options.capturedDescriptors.begin(),
+                             options.capturedDescriptors.end());
+    streams_.resize(childDescriptors_.size());
+    std::vector<std::array<int, 2>> pipes(childDescriptors_.size());
+    for (auto& ends : pipes) {
+        int descriptors[2];
+        openPipe(descriptors);
+        ends = {descriptors[0], descriptors[1]};
+    }
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outputPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errorPipe[1], 2);
+    for (std::size_t k = 0; k < pipes.size(); ++k) {
+        posix_spawn_file_actions_adddup2(&actions, pipes[k][1], childDescriptors_[k]);
+    }
     // dup2 onto the same number would leave close-on-exec set, so such a descriptor goes through a copy.
     std::vector<int> copies;
     for (const auto& [ours, theirs] : options.passedDescriptors) {
@@ -161,15 +170,19 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
     for (int copy : copies) {
         close(copy);
     }
-    close(outputPipe[1]);
-    close(errorPipe[1]);
+    std::vector<int> readEnds;
+    for (const auto& ends : pipes) {
+        close(ends[1]);
+        readEnds.push_back(ends[0]);
+    }
     if (result != 0) {
-        close(outputPipe[0]);
-        close(errorPipe[0]);
+        for (int descriptor : readEnds) {
+            close(descriptor);
+        }
         pid_ = -1;
         throw HarnessError("cannot start " + options.arguments[0] + ": " + std::strerror(result));
     }
-    reader_ = std::thread(&ChildProcess::drain, this, outputPipe[0], errorPipe[0]);
+    reader_ = std::thread(&ChildProcess::drain, this, std::move(readEnds));
 }
 
 ChildProcess::~ChildProcess() {
@@ -188,40 +201,41 @@ ChildProcess::~ChildProcess() {
     }
 }
 
-void ChildProcess::drain(int outputDescriptor, int errorDescriptor) {
-    int descriptors[2] = {outputDescriptor, errorDescriptor};
+void ChildProcess::drain(std::vector<int> descriptors) {
     char buffer[4096];
-    while (!stopReading_ && (descriptors[0] >= 0 || descriptors[1] >= 0)) {
-        pollfd watched[2];
-        nfds_t count = 0;
-        int which[2];
-        for (int k = 0; k < 2; ++k) {
+    const auto open = [&] {
+        return std::any_of(descriptors.begin(), descriptors.end(), [](int d) { return d >= 0; });
+    };
+    while (!stopReading_ && open()) {
+        std::vector<pollfd> watched;
+        std::vector<std::size_t> which;
+        for (std::size_t k = 0; k < descriptors.size(); ++k) {
             if (descriptors[k] >= 0) {
-                watched[count] = {descriptors[k], POLLIN, 0};
-                which[count] = k;
-                ++count;
+                watched.push_back({descriptors[k], POLLIN, 0});
+                which.push_back(k);
             }
         }
-        if (poll(watched, count, 50) <= 0) {
+        if (poll(watched.data(), watched.size(), 50) <= 0) {
             continue;
         }
-        for (nfds_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < watched.size(); ++i) {
             if ((watched[i].revents & (POLLIN | POLLHUP | POLLERR)) == 0) {
                 continue;
             }
-            const int k = which[i];
+            const std::size_t k = which[i];
             const ssize_t got = read(descriptors[k], buffer, sizeof buffer);
             if (got > 0) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                (k == 0 ? output_ : errors_).append(buffer, static_cast<std::size_t>(got));
+                streams_[k].append(buffer, static_cast<std::size_t>(got));
                 changed_.notify_all();
             } else if (got == 0 || errno != EINTR) {
                 closeDescriptor(descriptors[k]);
             }
         }
     }
-    closeDescriptor(descriptors[0]);
-    closeDescriptor(descriptors[1]);
+    for (int& descriptor : descriptors) {
+        closeDescriptor(descriptor);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     drained_ = true;
     changed_.notify_all();
@@ -229,12 +243,33 @@ void ChildProcess::drain(int outputDescriptor, int errorDescriptor) {
 
 std::string ChildProcess::output() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
+    return streams_[0];
 }
 
 std::string ChildProcess::errors() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return errors_;
+    return streams_[1];
+}
+
+std::string ChildProcess::captured(int childDescriptor) const {
+    const auto found = std::find(childDescriptors_.begin(), childDescriptors_.end(), childDescriptor);
+    if (found == childDescriptors_.end() || found - childDescriptors_.begin() < 2) {
+        throw HarnessError("descriptor " + std::to_string(childDescriptor) + " is not collected");
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return streams_[static_cast<std::size_t>(found - childDescriptors_.begin())];
+}
+
+bool ChildProcess::waitForCaptured(int childDescriptor, const std::function<bool(const std::string&)>& wanted,
+                                   milliseconds timeout) {
+    const auto found = std::find(childDescriptors_.begin(), childDescriptors_.end(), childDescriptor);
+    if (found == childDescriptors_.end()) {
+        throw HarnessError("descriptor " + std::to_string(childDescriptor) + " is not collected");
+    }
+    const std::size_t k = static_cast<std::size_t>(found - childDescriptors_.begin());
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, timeout, [&] { return wanted(streams_[k]) || drained_; }) &&
+           wanted(streams_[k]);
 }
 
 bool ChildProcess::reap(bool block) {
@@ -422,6 +457,10 @@ std::string programPath() {
     return runDirectory() + "/Brightvale_Lighting_Maps";
 }
 
+std::string frameProbePath() {
+    return std::string(BRIGHTVALE_TOOLS_DIR) + "/libframe_probe.so";
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -433,6 +472,22 @@ ProgramSession::ProgramSession(SessionOptions options) {
     setVariable(spawn.environment, "DISPLAY", display_.name());
     unsetVariable(spawn.environment, "WAYLAND_DISPLAY");
     spawn.workingDirectory = options.workingDirectory.empty() ? runDirectory() : options.workingDirectory;
+    setVariable(spawn.environment, "LD_PRELOAD", frameProbePath());
+    setVariable(spawn.environment, "BRIGHTVALE_FRAME_PROBE_FD", std::to_string(frameProbeDescriptor));
+    spawn.capturedDescriptors = {frameProbeDescriptor};
+    if (options.traceCalls) {
+        setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FD", std::to_string(callTraceDescriptor));
+        setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FRAMES", std::to_string(options.tracedFrames));
+        spawn.capturedDescriptors.push_back(callTraceDescriptor);
+    }
+    // The probe carries no sanitizer runtime and is loaded before the sanitized program's own.
+    std::string sanitizerOptions = "verify_asan_link_order=0";
+    for (const std::string& entry : spawn.environment) {
+        if (startsWith(entry, "ASAN_OPTIONS=")) {
+            sanitizerOptions = entry.substr(13) + ":" + sanitizerOptions;
+        }
+    }
+    setVariable(spawn.environment, "ASAN_OPTIONS", sanitizerOptions);
     program_ = std::make_unique<ChildProcess>(spawn);
 }
 
@@ -456,10 +511,6 @@ void ProgramSession::xdotool(const std::vector<std::string>& arguments) {
         throw HarnessError("'" + commandLine(command) + "' failed (" + result.termination.describe() +
                            "): " + result.errors);
     }
-}
-
-void ProgramSession::pause() const {
-    sleepFor(milliseconds(100));
 }
 
 void ProgramSession::requireRunning(const char* during) {
@@ -510,27 +561,51 @@ std::string ProgramSession::windowName() {
 }
 
 void ProgramSession::waitUntilRunning() {
-    const auto deadline = Clock::now() + startTimeout;
-    while (programWindows().empty()) {
-        requireRunning("waiting for its window");
-        if (Clock::now() > deadline) {
-            throw HarnessError("no window titled Brightvale_Lighting_Maps appeared");
-        }
-        sleepFor(milliseconds(50));
+    const auto presented = [](const std::string& marks) { return marks.find('S') != std::string::npos; };
+    if (!program_->waitForCaptured(frameProbeDescriptor, presented, startTimeout)) {
+        requireRunning("waiting for its first frame");
+        throw HarnessError("no frame was presented within " + std::to_string(startTimeout.count()) + " ms");
+    }
+    // The frame is up: start-up printed all it has to say, the callbacks are installed.
+    startupOutput_ = program_->output();
+    if (programWindows().empty()) {
+        throw HarnessError("a frame was presented but no window is titled Brightvale_Lighting_Maps");
     }
     geometry_ = windowGeometry();
-    // Until the first frame is presented the window shows whatever was beneath it.
-    const auto firstFrame = [](const Picture& picture) {
+    // What the display shows of it: the clear colour in the corners.
+    const auto shown = [](const Picture& picture) {
         const int w = picture.width();
         const int h = picture.height();
         return w > 4 && h > 4 && isBackground(picture.at(2, 2)) && isBackground(picture.at(w - 3, h - 3));
     };
-    const milliseconds remaining =
-        std::chrono::duration_cast<milliseconds>(std::max(deadline - Clock::now(), Clock::duration(0)));
-    if (!waitForPicture(firstFrame, remaining + milliseconds(1000)).matched) {
+    if (!waitForPicture(shown).matched) {
         throw HarnessError("the window never showed the clear colour");
     }
-    startupOutput_ = program_->output();
+}
+
+void ProgramSession::waitForHandledInput() {
+    requireRunning("handling input");
+    const std::size_t from = program_->captured(frameProbeDescriptor).size();
+    // The first poll to finish may have started before the input arrived; the second cannot have.
+    const auto handled = [from](const std::string& marks) {
+        const std::size_t first = marks.find('P', from);
+        const std::size_t second = first == std::string::npos ? first : marks.find('P', first + 1);
+        return second != std::string::npos && marks.find('S', second + 1) != std::string::npos;
+    };
+    if (!program_->waitForCaptured(frameProbeDescriptor, handled, pictureTimeout)) {
+        requireRunning("handling input");
+        throw HarnessError("the program presented no frame after the input within " +
+                           std::to_string(pictureTimeout.count()) + " ms");
+    }
+}
+
+long ProgramSession::presentedFrames() const {
+    const std::string marks = program_->captured(frameProbeDescriptor);
+    return static_cast<long>(std::count(marks.begin(), marks.end(), 'S'));
+}
+
+std::vector<std::string> ProgramSession::callTrace() const {
+    return ::splitLines(program_->captured(callTraceDescriptor));
 }
 
 std::string ProgramSession::outputSinceStartup() const {
@@ -590,29 +665,29 @@ PictureWait ProgramSession::waitForPicture(const std::function<bool(const Pictur
 
 void ProgramSession::keyDown(const std::string& key) {
     xdotool({"keydown", key});
-    pause();
+    waitForHandledInput();
 }
 
 void ProgramSession::keyUp(const std::string& key) {
     xdotool({"keyup", key});
-    pause();
+    waitForHandledInput();
 }
 
 void ProgramSession::tapKey(const std::string& key) {
     xdotool({"key", key});
-    pause();
+    waitForHandledInput();
 }
 
 void ProgramSession::click(int button, int repeat) {
     xdotool({"click", "--repeat", std::to_string(repeat), "--delay", "10", std::to_string(button)});
-    pause();
+    waitForHandledInput();
 }
 
 void ProgramSession::holdKey(const std::string& key, milliseconds duration) {
     xdotool({"keydown", key});
     sleepFor(duration);
     xdotool({"keyup", key});
-    pause();
+    waitForHandledInput();
 }
 
 std::pair<int, int> ProgramSession::pointerPosition() {
@@ -654,7 +729,7 @@ void ProgramSession::turnView(int dx, int dy) {
         // Back at the centre means that the event poll which delivered the motion has run.
         waitForPointerAt(centreX, centreY);
     }
-    pause();
+    waitForHandledInput();
 }
 
 void ProgramSession::primeMouseLook() {

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/startup.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace e2e {
@@ -57,6 +58,8 @@ struct SpawnOptions {
     std::string workingDirectory; // empty: the test's own
     // Descriptors of this process handed to the child under another number: (ours, the child's).
     std::vector<std::pair<int, int>> passedDescriptors;
+    // Descriptors of the child, besides its standard output and error, whose writes are collected too.
+    std::vector<int> capturedDescriptors;
 };
 
 // A child process whose standard output and standard error are drained by a thread of ours, so it never
@@ -71,6 +74,12 @@ class ChildProcess {
     pid_t pid() const { return pid_; }
     std::string output() const;
     std::string errors() const;
+    // What the child wrote to one of SpawnOptions::capturedDescriptors.
+    std::string captured(int childDescriptor) const;
+    // Waits until what the child wrote to childDescriptor satisfies wanted, or the timeout passes, or the
+    // child has ended and everything it wrote has been read. Returns whether wanted held.
+    bool waitForCaptured(int childDescriptor, const std::function<bool(const std::string&)>& wanted,
+                         milliseconds timeout);
 
     // The termination once the child has ended, or nothing if it is still running after the timeout.
     std::optional<Termination> waitForExit(milliseconds timeout);
@@ -79,7 +88,7 @@ class ChildProcess {
     Termination stop(milliseconds grace);
 
   private:
-    void drain(int outputDescriptor, int errorDescriptor);
+    void drain(std::vector<int> descriptors);
     bool reap(bool block);
 
     pid_t pid_ = -1;
@@ -88,8 +97,9 @@ class ChildProcess {
     std::atomic<bool> stopReading_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
-    std::string output_;
-    std::string errors_;
+    // Standard output, standard error, then the captured descriptors in their order.
+    std::vector<int> childDescriptors_;
+    std::vector<std::string> streams_;
     bool drained_ = false;
 };
 
@@ -129,8 +139,8 @@ std::string toString(Rgb colour);
 // Every channel within tolerance.
 bool near(Rgb a, Rgb b, int tolerance);
 
-// The clear colour (0.2, 0.3, 0.3) in 8 bits; the driver may round 76.5 either way.
-constexpr Rgb backgroundColour{51, 76, 76};
+// The clear colour in 8 bits.
+constexpr Rgb backgroundColour{clearColourBytes[0], clearColourBytes[1], clearColourBytes[2]};
 bool isBackground(Rgb colour);
 
 // An RGB picture of the program's window, row 0 at the top.
@@ -168,6 +178,9 @@ struct PictureWait {
 struct SessionOptions {
     std::string workingDirectory; // empty: the run directory beside the executable
     Environment environment = inheritedEnvironment();
+    // The frame probe's call trace (see tools/frame_probe.cpp) of start-up, this many frames and shut-down.
+    bool traceCalls = false;
+    int tracedFrames = 2;
 };
 
 // One run of the program on a display of its own, and the user's hands on it.
@@ -181,9 +194,16 @@ class ProgramSession {
     ChildProcess& program() { return *program_; }
     Environment displayEnvironment() const;
 
-    // Waits for the window, then for the first presented frame (the clear colour in the window's
-    // corner): from then on the callbacks are installed and input reaches the program.
+    // Waits for the first presented frame and the window showing it (the clear colour in its corners):
+    // from then on the callbacks are installed and input reaches the program.
     void waitUntilRunning();
+    // Waits until the program has finished two event polls and then presented a frame: whatever input
+    // reached the display before the call has been handled by then, and the frame shows its effect.
+    void waitForHandledInput();
+    // Frames presented so far.
+    long presentedFrames() const;
+    // The call trace so far, one call per line (SessionOptions::traceCalls).
+    std::vector<std::string> callTrace() const;
     // Everything printed up to the first frame.
     const std::string& startupOutput() const { return startupOutput_; }
     // What was printed since the first frame.
@@ -199,14 +219,14 @@ class ProgramSession {
     PictureWait waitForPicture(const std::function<bool(const Picture&)>& wanted,
                                milliseconds timeout = pictureTimeout);
 
-    // Input, through XTEST. Each step is followed by a short pause, so the program's event poll sees the
-    // steps in order and in separate frames.
+    // Input, through XTEST. Each step waits until the program has handled it (waitForHandledInput), so
+    // the program sees the steps in order and in separate frames.
     void keyDown(const std::string& key);
     void keyUp(const std::string& key);
     void tapKey(const std::string& key);
     // Wheel button 4 scrolls up (y offset +1), 5 down.
     void click(int button, int repeat = 1);
-    // Holds a key for the given time.
+    // Holds a key for the given time: long enough, say, for the display's key repeat to set in.
     void holdKey(const std::string& key, milliseconds duration);
     // Turns the view by the given cursor distances (rightward and downward positive). The program
     // centres the captured cursor after every event poll, so the distance is sent in steps that each
@@ -222,7 +242,6 @@ class ProgramSession {
 
   private:
     void xdotool(const std::vector<std::string>& arguments);
-    void pause() const;
     void requireRunning(const char* during);
     std::pair<int, int> pointerPosition();
     void waitForPointerAt(int x, int y);
@@ -238,6 +257,11 @@ class ProgramSession {
 // The run directory: the executable beside its shader pair and resources/.
 std::string runDirectory();
 std::string programPath();
+// The library that the sessions preload into the program to see its frames and calls.
+std::string frameProbePath();
+// The program's descriptors for the probe's frame marks and call trace.
+constexpr int frameProbeDescriptor = 3;
+constexpr int callTraceDescriptor = 4;
 
 bool startsWith(const std::string& text, const std::string& prefix);
 

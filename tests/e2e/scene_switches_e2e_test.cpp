@@ -188,10 +188,11 @@ TEST_F(ProbeTest, RStepsTheRenderingTypeAndTheMarkerShowsAboveThree) {
         }
         session->tapKey("r");
     }
-    // Twelve presses in all: type 2. Holding R, with the key repeating, advances it once more only.
+    // Twelve presses in all: type 2. Holding R past the display's key-repeat delay, with the key
+    // repeating, advances it once more only.
     session->holdKey("r", milliseconds(1000));
     ASSERT_TRUE(waitForCodes(renderingTypeCode(3), {renderingTypeCode(3)}).matched);
-    std::this_thread::sleep_for(milliseconds(300));
+    session->waitForHandledInput();
     EXPECT_EQ(centre(session->screenshot()), renderingTypeCode(3));
 }
 

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStart{"NoCoreContext33", true, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}}}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return info.param.name; });
 
-// In its run directory the program prints only the version line (and a line for each image that the
-// directory lacks), opens its window and ends with status 0 on Escape.
+// In its run directory, which holds the shader pair and every image, the program prints only the version
+// line, opens its window and ends with status 0 on Escape.
 TEST(Startup, NormalRunOpensTheWindowAndEndsOnEscape) {
     ProgramSession session;
     session.waitUntilRunning();
@@ -120,13 +120,7 @@ TEST(Startup, NormalRunOpensTheWindowAndEndsOnEscape) {
     const std::vector<std::string> lines = splitLines(session.startupOutput());
     ASSERT_FALSE(lines.empty());
     EXPECT_TRUE(isVersionOfCoreContext(lines[0]));
-    std::vector<std::string> expected = {lines[0]};
-    for (const std::string& path : imagePaths) {
-        if (!std::filesystem::is_regular_file(runDirectory() + "/" + path)) {
-            expected.push_back(textureFailure + path);
-        }
-    }
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(lines, std::vector<std::string>{lines[0]});
 
     EXPECT_EQ(session.programWindows().size(), 1u);
     EXPECT_EQ(session.windowName(), "Brightvale_Lighting_Maps");
@@ -194,7 +188,9 @@ TEST(Startup, EmptyDirectoryReportsEveryMissingFileAndRunsOn) {
     EXPECT_EQ(textureLines, expectedTextureLines);
 
     // The loop keeps presenting frames and answers Escape.
-    EXPECT_FALSE(session.program().waitForExit(milliseconds(500)).has_value());
+    const long presented = session.presentedFrames();
+    session.waitForHandledInput();
+    EXPECT_GT(session.presentedFrames(), presented);
     expectClearColourInCorners(session.screenshot());
     EXPECT_EQ(session.quit().describe(), "exit status 0");
     EXPECT_EQ(session.outputSinceStartup(), "");

@@ -110,7 +110,6 @@ namespace {
 struct Move {
     const char* name;
     const char* key;
-    int holdMilliseconds;
     // Bounds on the coverage after the move relative to before (0: unchecked), and the least shift of the
     // centre of mass along x (with its sign; 0: unchecked).
     double minCoverageRatio;
@@ -126,16 +125,15 @@ class ArrowKeyTest : public ViewControlsTest, public ::testing::WithParamInterfa
 
 } // namespace
 
-// 2.5 units per second while held: 0.8 s forward bring the cube at the origin from 5 to 3 units away,
-// nearly tripling its area (the cubes cover each other, so the whole grows by less); 1 s backward shrink
-// the scene; 0.5 s sideways shift it by 1.25 units the other way, about 150 pixels. The margins allow for
-// frames several times slower than usual, as under the sanitizers.
+// While an arrow key is held the camera flies on: forward the scene grows, backward it shrinks, sideways it
+// shifts the other way. The key is held until the picture shows the move (how far per second is the
+// logic tests' business), then released.
 TEST_P(ArrowKeyTest, MovesTheCamera) {
     const Move& move = GetParam();
     const double coverage0 = before.coverage();
     const auto [x0, y0] = before.coverageCentroid();
     static_cast<void>(y0);
-    session.holdKey(move.key, milliseconds(move.holdMilliseconds));
+    session.keyDown(move.key);
     const PictureWait moved = session.waitForPicture([&](const Picture& p) {
         const double ratio = p.coverage() / coverage0;
         const double x = p.coverageCentroid().first;
@@ -143,14 +141,13 @@ TEST_P(ArrowKeyTest, MovesTheCamera) {
                (move.maxCoverageRatio == 0 || ratio <= move.maxCoverageRatio) &&
                (move.shiftX == 0 || (x >= 0 && (x - x0) / move.shiftX >= 1.0));
     });
+    session.keyUp(move.key);
     EXPECT_TRUE(moved.matched) << "after: " << describe(moved.last) << "; before: " << describe(before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Arrows, ArrowKeyTest,
-                         ::testing::Values(Move{"Up", "Up", 800, 1.25, 0, 0},
-                                           Move{"Down", "Down", 1000, 0, 0.8, 0},
-                                           Move{"Left", "Left", 500, 0, 0, 60},
-                                           Move{"Right", "Right", 500, 0, 0, -60}),
+                         ::testing::Values(Move{"Up", "Up", 1.25, 0, 0}, Move{"Down", "Down", 0, 0.8, 0},
+                                           Move{"Left", "Left", 0, 0, 60}, Move{"Right", "Right", 0, 0, -60}),
                          [](const ::testing::TestParamInfo<Move>& info) { return info.param.name; });
 
 // While P is down the cubes are drawn as outlines, which cover a twentieth of what the faces cover; once

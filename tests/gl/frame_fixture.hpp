@@ -8,17 +8,13 @@
 #include "app/frame_loop.hpp"
 #include "input/interaction_state.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/program_state.hpp"
 #include "tests/support/startup_resources.hpp"
 
 class FrameFixture : public testing::Test {
   protected:
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
-        frameDelta = 0.0f;
-        lastFrameTime = 0.0f;
-        inputFlags = InputFlags{};
-        lightingTuning.renderingType = LightingTuning{}.renderingType;
-
         startup_.emplace();
         ASSERT_EQ(startup_->shaderReport(), "") << "the committed shader pair does not build";
         // An image that fails to load still gives a texture name, and the frame is the same.
@@ -29,5 +25,6 @@ class FrameFixture : public testing::Test {
     const ShaderProgram& program() const { return startup_->program(); }
     const MaterialTextures& textures() const { return startup_->textures(); }
 
+    ProgramStateGuard state_;
     std::optional<StartupResources> startup_;
 };

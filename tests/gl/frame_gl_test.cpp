@@ -4,9 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/frame_loop.hpp"
@@ -82,10 +80,8 @@ TEST_F(FrameTest, FillModeFollowsWireframeHeldEveryFrame) {
 }
 
 TEST_F(FrameTest, FirstFrameDeltaCoversTheWholeTimeSinceGlfwInit) {
-    // Enough time since glfwInit that a delta capped at a plausible frame length would show.
-    while (glfwGetTime() < 0.25) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // As if start-up had taken long enough that a delta capped at a plausible frame length would show.
+    glfwSetTime(0.75);
     const double before = glfwGetTime();
     runFrame(resources());
     const double after = glfwGetTime();

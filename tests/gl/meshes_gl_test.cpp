@@ -163,14 +163,23 @@ TEST_F(MeshesTest, CubeBufferFollowsTheFaceLayout) {
         // On its face's plane.
         EXPECT_EQ(dotProduct(vec3At(v, vertex * 11), normal), 0.5f);
     }
-    // A few positions as listed: the first vertex of the front, right and bottom faces, the last of the left.
-    EXPECT_EQ(std::vector<float>(v.begin(), v.begin() + 3), (std::vector<float>{-0.5f, -0.5f, 0.5f}));
-    EXPECT_EQ(std::vector<float>(v.begin() + 8 * 11, v.begin() + 8 * 11 + 3),
-              (std::vector<float>{0.5f, -0.5f, 0.5f}));
-    EXPECT_EQ(std::vector<float>(v.begin() + 15 * 11, v.begin() + 15 * 11 + 3),
-              (std::vector<float>{-0.5f, 0.5f, -0.5f}));
-    EXPECT_EQ(std::vector<float>(v.begin() + 20 * 11, v.begin() + 20 * 11 + 3),
-              (std::vector<float>{-0.5f, -0.5f, -0.5f}));
+    // Every corner as listed, written out here so that a face whose corners were turned by a place (which
+    // keeps the winding and the face plane) still shows.
+    // clang-format off
+    const float corners[24][3] = {
+        {-0.5f, -0.5f,  0.5f}, { 0.5f, -0.5f,  0.5f}, { 0.5f,  0.5f,  0.5f}, {-0.5f,  0.5f,  0.5f}, // front
+        { 0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f, -0.5f}, {-0.5f,  0.5f, -0.5f}, { 0.5f,  0.5f, -0.5f}, // back
+        { 0.5f, -0.5f,  0.5f}, { 0.5f, -0.5f, -0.5f}, { 0.5f,  0.5f, -0.5f}, { 0.5f,  0.5f,  0.5f}, // right
+        {-0.5f, -0.5f, -0.5f}, {-0.5f, -0.5f,  0.5f}, {-0.5f,  0.5f,  0.5f}, {-0.5f,  0.5f, -0.5f}, // left
+        {-0.5f,  0.5f,  0.5f}, { 0.5f,  0.5f,  0.5f}, { 0.5f,  0.5f, -0.5f}, {-0.5f,  0.5f, -0.5f}, // top
+        {-0.5f, -0.5f, -0.5f}, { 0.5f, -0.5f, -0.5f}, { 0.5f, -0.5f,  0.5f}, {-0.5f, -0.5f,  0.5f}, // bottom
+    };
+    // clang-format on
+    for (std::size_t vertex = 0; vertex < 24; ++vertex) {
+        EXPECT_EQ(std::vector<float>(v.begin() + vertex * 11, v.begin() + vertex * 11 + 3),
+                  std::vector<float>(corners[vertex], corners[vertex] + 3))
+            << "cube vertex " << vertex;
+    }
     // Four distinct corners per face.
     for (std::size_t face = 0; face < 6; ++face) {
         for (std::size_t a = 0; a < 4; ++a) {
@@ -178,6 +187,32 @@ TEST_F(MeshesTest, CubeBufferFollowsTheFaceLayout) {
                 const Vec3 d = minus(vec3At(v, (4 * face + a) * 11), vec3At(v, (4 * face + b) * 11));
                 EXPECT_GT(dotProduct(d, d), 0.0f) << "face " << face << " corners " << a << ", " << b;
             }
+        }
+    }
+}
+
+// With the images flipped on load, t = 1 is an image's top row: it lies on the square's upper edge, so the
+// square shows an image upright, and on the lower edge of the cube's four side faces, which show it
+// mirrored top to bottom; along each of those edges s runs the way that the face turns seen from outside.
+TEST_F(MeshesTest, TexturesLieUprightOnTheSquareAndFlippedOnTheCubeSides) {
+    const std::vector<float> square = readBack<float>(meshes_.squareMesh.positionBuffer);
+    const std::vector<float> squareUv = readBack<float>(meshes_.squareMesh.texCoordBuffer);
+    for (std::size_t vertex = 0; vertex < 4; ++vertex) {
+        SCOPED_TRACE("square vertex " + std::to_string(vertex));
+        EXPECT_EQ(square[3 * vertex + 1], squareUv[2 * vertex + 1] == 1.0f ? 0.5f : -0.5f);
+        EXPECT_EQ(square[3 * vertex], squareUv[2 * vertex] == 1.0f ? 0.5f : -0.5f);
+    }
+    const std::vector<float> v = readBack<float>(meshes_.cubeMesh.vertexBuffer);
+    for (std::size_t face = 0; face < 4; ++face) {
+        const Vec3 normal = vec3At(v, (4 * face) * 11 + 8);
+        // Seen from outside with y up, the face's rightward direction.
+        const Vec3 rightward = {normal.z, 0.0f, -normal.x};
+        for (std::size_t corner = 0; corner < 4; ++corner) {
+            const std::size_t at = (4 * face + corner) * 11;
+            SCOPED_TRACE("face " + std::to_string(face) + " corner " + std::to_string(corner));
+            const Vec3 position = vec3At(v, at);
+            EXPECT_EQ(position.y, v[at + 7] == 1.0f ? -0.5f : 0.5f);
+            EXPECT_EQ(dotProduct(position, rightward), v[at + 6] == 1.0f ? 0.5f : -0.5f);
         }
     }
 }

@@ -17,6 +17,8 @@
 #include "scene/meshes.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/program_state.hpp"
+#include "tests/support/scene_reference.hpp"
 #include "tests/support/startup_resources.hpp"
 
 namespace {
@@ -25,8 +27,6 @@ double frozenSeconds = 0.0;
 double frozenClock() {
     return frozenSeconds;
 }
-
-const double pi = 3.14159265358979323846;
 
 // The frame's calls, by position: the order is fixed, so every value has its own index.
 constexpr std::size_t lookupCount = 12;
@@ -111,8 +111,8 @@ std::vector<float> vec3Of(const GlCall& call) {
 }
 
 // Within what single precision can hold: relative for large values, absolute near zero.
-void expectNear(const std::vector<float>& actual, const std::vector<double>& expected,
-                const std::string& what) {
+template <typename Expected>
+void expectNear(const std::vector<float>& actual, const Expected& expected, const std::string& what) {
     ASSERT_EQ(actual.size(), expected.size()) << what;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const double tolerance = 1e-5 * std::max(1.0, std::fabs(expected[i]));
@@ -120,55 +120,12 @@ void expectNear(const std::vector<float>& actual, const std::vector<double>& exp
     }
 }
 
-// Model matrix of object i at time t, rows first: T(position) times the rotation by t + 20i degrees about
-// the axis exactly as listed (Rodrigues' formula, which for an axis off unit length gives what the
-// scene's construction gives).
-std::vector<double> expectedModel(unsigned i, double t) {
-    const double positions[10][3] = {
-        {0, 0, 0},       {2, 5, -15},     {-1.5, -2.2, -2.5}, {-3.8, -2, -12.3}, {2.4, -0.4, -3.5},
-        {-1.7, 3, -7.5}, {1.3, -2, -2.5}, {1.5, 2, -2.5},     {1.5, 0.2, -1.5},  {-1.3, 1, -1.5}};
-    const double axes[10][3] = {{-0.618, 0.471, 0.63},   {0.061, -0.979, 0.193},  {-0.061, 0.988, -0.141},
-                                {0.849, -0.328, 0.413},  {0.201, 0.933, 0.298},   {-0.488, 0.859, -0.154},
-                                {-0.439, -0.57, -0.695}, {-0.157, 0.793, -0.589}, {0.424, 0.727, 0.541},
-                                {-0.461, 0.384, 0.8}};
-    const double angle = t + i * 20.0 * pi / 180.0;
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double x = axes[i][0];
-    const double y = axes[i][1];
-    const double z = axes[i][2];
-    const double* p = positions[i];
-    return {
-        c + (1 - c) * x * x,
-        (1 - c) * x * y - s * z,
-        (1 - c) * x * z + s * y,
-        p[0], //
-        (1 - c) * x * y + s * z,
-        c + (1 - c) * y * y,
-        (1 - c) * y * z - s * x,
-        p[1], //
-        (1 - c) * x * z - s * y,
-        (1 - c) * y * z + s * x,
-        c + (1 - c) * z * z,
-        p[2], //
-        0,
-        0,
-        0,
-        1, //
-    };
-}
-
-std::vector<double> expectedLight(double t) {
-    return {std::sin(t) * 1.1549369 * 1.5, 0.95955354, std::cos(t) * 1.9571513 * 3.0 - 3.0};
-}
-
 class SceneDrawing : public testing::Test {
   protected:
+    ProgramStateGuard state;
+
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
-        inputFlags = InputFlags{};
-        lightingTuning = LightingTuning{};
-        camera = Camera{};
         frozenSeconds = 0.0;
         startup.emplace();
         program().activate();
@@ -259,15 +216,7 @@ TEST_F(SceneDrawing, ProjectionFollowsTheZoomAsTheHorizontalFieldOfView) {
         camera.zoom = zoom;
         const std::vector<GlCall> calls = recordFrame();
         ASSERT_GT(calls.size(), projectionAt);
-        const double f = 1.0 / std::tan(zoom * pi / 360.0);
-        expectNear(calls[projectionAt].floats,
-                   {
-                       f, 0, 0, 0,                                                               //
-                       0, f * 1.333333, 0, 0,                                                    //
-                       0, 0, -(100.0 + 0.1) / (100.0 - 0.1), -2.0 * 100.0 * 0.1 / (100.0 - 0.1), //
-                       0, 0, -1, 0,                                                              //
-                   },
-                   "projection");
+        expectNear(calls[projectionAt].floats, referenceProjection(zoom), "projection");
     }
     camera.zoom = 45.0f;
     const std::vector<GlCall> calls = recordFrame();
@@ -281,7 +230,7 @@ TEST_F(SceneDrawing, LightCirclesOnItsEllipseWithTheClock) {
         frozenSeconds = t;
         const std::vector<GlCall> calls = recordFrame();
         ASSERT_GT(calls.size(), lightPositionAt);
-        expectNear(vec3Of(calls[lightPositionAt]), expectedLight(t), "light.position");
+        expectNear(vec3Of(calls[lightPositionAt]), referenceLight(t), "light.position");
     }
     frozenSeconds = 0.0;
     const std::vector<float> atZero = vec3Of(recordFrame()[lightPositionAt]);
@@ -297,7 +246,7 @@ TEST_F(SceneDrawing, EachObjectSpinsAboutItsOwnAxisAtItsOwnPosition) {
         const std::vector<GlCall> calls = recordFrame();
         ASSERT_EQ(namesOf(calls), expectedNames(false));
         for (unsigned i = 0; i < 10; ++i) {
-            expectNear(calls[objectCall(i, 4)].floats, expectedModel(i, t),
+            expectNear(calls[objectCall(i, 4)].floats, referenceModel(i, t),
                        "model of object " + std::to_string(i));
         }
     }
@@ -337,9 +286,9 @@ TEST_P(SceneDrawingByType, DrawsTenObjectsAndTheMarkerOnlyAboveTypeThree) {
         EXPECT_EQ(calls[markerAt].intArg(1), 0) << "the marker is objectType 0";
         EXPECT_EQ(calls[markerAt + 1].intArg(0), meshes().cubeMesh.vertexArray)
             << "the marker is always a cube";
-        const std::vector<double> light = expectedLight(frozenSeconds);
-        expectNear(calls[markerAt + 2].floats,
-                   {1, 0, 0, light[0], 0, 1, 0, light[1], 0, 0, 1, light[2], 0, 0, 0, 1}, "lamp matrix");
+        const Vec3d light = referenceLight(frozenSeconds);
+        const Mat4d lamp = {1, 0, 0, light[0], 0, 1, 0, light[1], 0, 0, 1, light[2], 0, 0, 0, 1};
+        expectNear(calls[markerAt + 2].floats, lamp, "lamp matrix");
         EXPECT_EQ(calls[markerAt + 3].args, (std::vector<std::string>{std::to_string(GL_TRIANGLES), "36",
                                                                       std::to_string(GL_UNSIGNED_INT), "0"}));
     }

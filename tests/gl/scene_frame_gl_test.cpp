@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/startup.hpp"
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
 #include "render/material_presets.hpp"
@@ -16,6 +17,8 @@
 #include "scene/meshes.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/program_state.hpp"
+#include "tests/support/scene_reference.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
 
@@ -25,10 +28,6 @@ double frozenSeconds = 0.0;
 double frozenClock() {
     return frozenSeconds;
 }
-
-const double pi = 3.14159265358979323846;
-constexpr int windowWidth = 800;
-constexpr int windowHeight = 600;
 
 const char* flatVertexShader = R"(#version 330 core
 layout (location = 0) in vec3 aPosition;
@@ -53,8 +52,7 @@ void main()
 using Rgb = std::array<int, 3>;
 const Rgb white = {255, 255, 255};
 const Rgb red = {255, 0, 0};
-// The clear colour (0.2, 0.3, 0.3) in bytes, up to rounding.
-const Rgb clearColour = {51, 77, 77};
+const Rgb background = clearColourBytes;
 
 bool near(const Rgb& a, const Rgb& b) {
     for (int c = 0; c < 3; ++c) {
@@ -88,12 +86,11 @@ std::array<int, 2> pixelOf(const std::array<double, 3>& p) {
 
 class SceneFrame : public testing::Test {
   protected:
+    ProgramStateGuard state;
+
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
         ASSERT_FALSE(dir.path().empty());
-        inputFlags = InputFlags{};
-        lightingTuning = LightingTuning{};
-        camera = Camera{};
         dir.write("flat.vs", flatVertexShader);
         dir.write("flat.fs", flatFragmentShader);
         StdoutCapture quiet;
@@ -150,7 +147,7 @@ const CentreCase centreCases[] = {
     {"CubeAtT0_9", 1, 0.9, white},
     {"CubeAtTPi", 1, pi, white},
     {"SquareFacingAtTPi", 0, pi, white},
-    {"SquareTurnedAwayAtT0_9", 0, 0.9, clearColour},
+    {"SquareTurnedAwayAtT0_9", 0, 0.9, background},
 };
 
 TEST_P(SceneFrameCentre, ObjectZeroAtTheCentreAndClearColourInTheCorners) {
@@ -165,7 +162,7 @@ TEST_P(SceneFrameCentre, ObjectZeroAtTheCentreAndClearColourInTheCorners) {
     for (const std::array<int, 2>& corner : {std::array<int, 2>{0, 0}, std::array<int, 2>{windowWidth - 1, 0},
                                              std::array<int, 2>{0, windowHeight - 1}}) {
         const Rgb seen = pixel(corner[0], corner[1]);
-        EXPECT_TRUE(near(seen, clearColour))
+        EXPECT_TRUE(near(seen, background))
             << "corner (" << corner[0] << ", " << corner[1] << ") " << describe(seen);
     }
 }
@@ -200,8 +197,7 @@ TEST_P(SceneFrameMarker, MarkerShowsWhereTheLightProjectsOnlyAboveTypeThree) {
     lightingTuning.renderingType = c.renderingType;
     const double t = 0.9;
     renderAt(t);
-    const std::array<double, 3> light = {std::sin(t) * 1.1549369 * 1.5, 0.95955354,
-                                         std::cos(t) * 1.9571513 * 3.0 - 3.0};
+    const Vec3d light = referenceLight(t);
     const std::array<int, 2> at = pixelOf(light);
     ASSERT_GE(at[0], 0);
     ASSERT_LT(at[0], windowWidth);
@@ -220,7 +216,7 @@ TEST_P(SceneFrameMarker, MarkerShowsWhereTheLightProjectsOnlyAboveTypeThree) {
         EXPECT_TRUE(near(edge, red)) << "at (" << corner[0] << ", " << corner[1] << ") " << describe(edge);
     }
     // The marker leaves object 0 alone at the centre.
-    EXPECT_TRUE(near(pixel(windowWidth / 2, windowHeight / 2), c.toggleS == 1 ? white : clearColour));
+    EXPECT_TRUE(near(pixel(windowWidth / 2, windowHeight / 2), c.toggleS == 1 ? white : background));
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SceneFrameMarker, testing::ValuesIn(markerCases), CaseLabel());

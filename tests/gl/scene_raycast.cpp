@@ -6,7 +6,7 @@
 
 #include "input/camera.hpp"
 #include "scene/meshes.hpp"
-#include "tests/support/double_matrix.hpp"
+#include "tests/support/scene_reference.hpp"
 
 namespace raycast {
 

@@ -10,10 +10,9 @@
 
 #include "input/camera.hpp"
 #include "tests/logic/global_state.hpp"
+#include "tests/support/scene_reference.hpp"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 struct Vec3d {
     double x, y, z;
@@ -156,8 +155,7 @@ TEST_F(CameraTest, NineHundredCursorUnitsMakeAQuarterTurnTowardTheMotion) {
     } turns[] = {{900, 1, 1}, {100, 9, 1}, {-900, 1, -1}, {-4.5, 200, -1}};
     for (const auto& turn : turns) {
         SCOPED_TRACE(testing::Message() << turn.events << " events of " << turn.dx);
-        camera = Camera();
-        firstCursorEvent = true;
+        resetProgramState();
         startCursorAt(400, 300);
         for (int event = 1; event <= turn.events; ++event) {
             moveCursorTo(400 + turn.dx * event, 300);
@@ -187,8 +185,7 @@ TEST_F(CameraTest, UpwardCursorMotionRaisesTheView) {
 TEST_F(CameraTest, PitchStopsAtTheLimitWithNothingToUnwind) {
     for (const double sign : {1.0, -1.0}) {
         SCOPED_TRACE(sign > 0 ? "looking up" : "looking down");
-        camera = Camera();
-        firstCursorEvent = true;
+        resetProgramState();
         startCursorAt(0, 0);
         // 889 units stay just inside the limit; one more passes it by 0.0003 radians.
         double y = -sign * 889;
@@ -348,8 +345,7 @@ TEST_F(CameraTest, ViewMatrixLooksFromThePositionAlongFront) {
     };
     for (const auto& pose : poses) {
         SCOPED_TRACE(testing::Message() << "cursor moved " << pose.dx << ", " << pose.dy);
-        camera = Camera();
-        firstCursorEvent = true;
+        resetProgramState();
         startCursorAt(0, 0);
         moveCursorTo(pose.dx, pose.dy);
         camera.position = pose.position;

@@ -8,11 +8,9 @@
 #include "render/linear_algebra.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
-#include "tests/support/double_matrix.hpp"
+#include "tests/support/scene_reference.hpp"
 
 namespace {
-
-constexpr double pi = 3.14159265358979323846;
 
 // A clock that hands out the given readings in turn and counts how often it is read.
 std::vector<double> clockReadings;
@@ -27,32 +25,6 @@ double scriptedClock() {
 void setClock(std::vector<double> readings) {
     clockReadings = std::move(readings);
     clockReads = 0;
-}
-
-// The rotation by angle about axis (x, y, z), right-handed, by Rodrigues' formula in double. The axis
-// goes in as it is: for a not quite unit axis this is still the matrix the scene is meant to use.
-Mat4d axisAngle(double angle, double x, double y, double z) {
-    const double c = std::cos(angle);
-    const double s = std::sin(angle);
-    const double t = 1.0 - c;
-    return {
-        t * x * x + c,
-        t * x * y - s * z,
-        t * x * z + s * y,
-        0, //
-        t * x * y + s * z,
-        t * y * y + c,
-        t * y * z - s * x,
-        0, //
-        t * x * z - s * y,
-        t * y * z + s * x,
-        t * z * z + c,
-        0, //
-        0,
-        0,
-        0,
-        1, //
-    };
 }
 
 void expectMatrixNear(const Mat4& actual, const Mat4d& expected, double tolerance) {
@@ -99,7 +71,7 @@ TEST(RotateAboutAxis, MultipliesAnyMatrixFromTheLeft) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "angle " << c.angle);
         const Mat4 result = rotateAboutAxis(m, c.angle, c.axis);
-        expectMatrixNear(result, multiplyd(axisAngle(c.angle, c.axis.x, c.axis.y, c.axis.z), md), 1e-5);
+        expectMatrixNear(result, multiplyd(axisAngle(c.angle, {c.axis.x, c.axis.y, c.axis.z}), md), 1e-5);
         for (int e = 12; e < 16; ++e) {
             EXPECT_EQ(result[e], m[e]);
         }
@@ -109,27 +81,7 @@ TEST(RotateAboutAxis, MultipliesAnyMatrixFromTheLeft) {
 TEST(Projection, ScalesXByTheHalfAngleAndYByFourThirdsOfThat) {
     for (const double zoom : {45.0, 10.0, 120.0, 1.0}) {
         SCOPED_TRACE(testing::Message() << "zoom " << zoom);
-        const double f = 1.0 / std::tan(zoom * pi / 360.0);
-        const double near = 0.1;
-        const double far = 100.0;
-        const Mat4d expected = {
-            f,
-            0,
-            0,
-            0, //
-            0,
-            f * 1.333333,
-            0,
-            0, //
-            0,
-            0,
-            -(far + near) / (far - near),
-            -2.0 * far * near / (far - near), //
-            0,
-            0,
-            -1,
-            0, //
-        };
+        const Mat4d expected = referenceProjection(zoom);
         const Mat4 m = projectionMatrix(static_cast<float>(zoom));
         for (int e = 0; e < 16; ++e) {
             if (expected[e] == 0.0) {
@@ -156,9 +108,10 @@ TEST(LightPosition, CirclesAnEllipseOnTwoFreshClockReadings) {
         setClock({t});
         const Vec3 light = lightPosition(scriptedClock);
         EXPECT_EQ(clockReads, 2u);
-        EXPECT_NEAR(light.x, std::sin(t) * 1.1549369 * 1.5, 2e-7);
-        EXPECT_EQ(light.y, 0.95955354f);
-        EXPECT_NEAR(light.z, std::cos(t) * 1.9571513 * 3.0 - 3.0, 1e-6);
+        const Vec3d expected = referenceLight(t);
+        EXPECT_NEAR(light.x, expected[0], 2e-7);
+        EXPECT_EQ(light.y, static_cast<float>(expected[1]));
+        EXPECT_NEAR(light.z, expected[2], 1e-6);
     }
 
     setClock({0.0});
@@ -169,8 +122,8 @@ TEST(LightPosition, CirclesAnEllipseOnTwoFreshClockReadings) {
     // x takes the first reading and z the second.
     setClock({1.0, 2.0});
     const Vec3 split = lightPosition(scriptedClock);
-    EXPECT_NEAR(split.x, std::sin(1.0) * 1.1549369 * 1.5, 2e-7);
-    EXPECT_NEAR(split.z, std::cos(2.0) * 1.9571513 * 3.0 - 3.0, 5e-7);
+    EXPECT_NEAR(split.x, referenceLight(1.0, 2.0)[0], 2e-7);
+    EXPECT_NEAR(split.z, referenceLight(1.0, 2.0)[2], 5e-7);
 }
 
 TEST(LampMatrix, TranslatesTheUnitCubeToTheLight) {
@@ -195,49 +148,63 @@ TEST(ObjectModelMatrix, SpinsEachObjectAboutItsAxisAtItsPosition) {
             const Mat4 model = objectModelMatrix(i, scriptedClock);
             EXPECT_EQ(clockReads, 1u);
             // Each object runs 20 degrees ahead of the one before it; at t = 0 that is its whole turn.
-            const double angle = t + i * 20.0 * pi / 180.0;
-            const Vec3 a = objectAxes[i];
-            Mat4d expected = axisAngle(angle, a.x, a.y, a.z);
-            const Vec3 p = objectPositions[i];
-            expected[3] = p.x;
-            expected[7] = p.y;
-            expected[11] = p.z;
-            expectMatrixNear(model, expected, 3e-6);
-            EXPECT_EQ(model[3], p.x);
-            EXPECT_EQ(model[7], p.y);
-            EXPECT_EQ(model[11], p.z);
+            expectMatrixNear(model, referenceModel(i, t), 3e-6);
+            const Vec3d& p = referenceObjectPositions[i];
+            EXPECT_EQ(model[3], static_cast<float>(p[0]));
+            EXPECT_EQ(model[7], static_cast<float>(p[1]));
+            EXPECT_EQ(model[11], static_cast<float>(p[2]));
         }
     }
 }
 
-TEST(MaterialTables, SpotChecksAndRanges) {
-    const MaterialPreset& first = materialPresets[0];
-    expectVec3Eq(first.ambient, 0.0215f, 0.1745f, 0.0215f);
-    expectVec3Eq(first.diffuse, 0.07568f, 0.61424f, 0.07568f);
-    expectVec3Eq(first.specular, 0.633f, 0.7f, 0.6f);
-    expectVec3Eq(first.shinyNess, 76.8f, 76.8f, 76.8f);
-    const MaterialPreset& last = materialPresets[9];
-    expectVec3Eq(last.ambient, 0.19125f, 0.0735f, 0.0225f);
-    expectVec3Eq(last.diffuse, 0.7038f, 0.27048f, 0.0828f);
-    expectVec3Eq(last.specular, 0.256777f, 0.137622f, 0.086014f);
-    expectVec3Eq(last.shinyNess, 12.8f, 12.8f, 12.8f);
+// The presets as the material table lists them, typed here rather than read from the code's own table.
+struct PresetRow {
+    float ambient[3];
+    float diffuse[3];
+    float specular[3];
+    float shininess;
+};
+// clang-format off
+const PresetRow presetRows[materialPresetCount] = {
+    {{0.0215f, 0.1745f, 0.0215f},       {0.07568f, 0.61424f, 0.07568f},    {0.633f, 0.7f, 0.6f},                76.8f},
+    {{0.135f, 0.2225f, 0.1575f},        {0.54f, 0.89f, 0.63f},             {0.316228f, 0.3f, 0.3f},             12.8f},
+    {{0.05375f, 0.05f, 0.06625f},       {0.18275f, 0.17f, 0.22525f},       {0.332741f, 0.3f, 0.3f},             38.4f},
+    {{0.25f, 0.20725f, 0.20725f},       {1.0f, 0.829f, 0.829f},            {0.296648f, 0.3f, 0.3f},             11.3f},
+    {{0.1745f, 0.01175f, 0.01175f},     {0.61424f, 0.04136f, 0.04136f},    {0.727811f, 0.626959f, 0.626959f},   76.8f},
+    {{0.1f, 0.18725f, 0.1745f},         {0.396f, 0.74151f, 0.69102f},      {0.297254f, 0.3f, 0.3f},             12.8f},
+    {{0.329412f, 0.223529f, 0.027451f}, {0.780392f, 0.568627f, 0.113725f}, {0.992157f, 0.9f, 0.8f},             27.9f},
+    {{0.2125f, 0.1275f, 0.054f},        {0.714f, 0.4284f, 0.18144f},       {0.393548f, 0.3f, 0.2f},             25.6f},
+    {{0.25f, 0.25f, 0.25f},             {0.4f, 0.4f, 0.4f},                {0.774597f, 0.8f, 0.8f},             76.8f},
+    {{0.19125f, 0.0735f, 0.0225f},      {0.7038f, 0.27048f, 0.0828f},      {0.256777f, 0.137622f, 0.086014f},   12.8f},
+};
+// clang-format on
 
-    for (const MaterialPreset& row : materialPresets) {
-        for (const Vec3& colour : {row.ambient, row.diffuse, row.specular}) {
-            for (const float component : {colour.x, colour.y, colour.z}) {
-                EXPECT_GE(component, 0.0f);
-                EXPECT_LE(component, 1.0f);
-            }
-        }
-        EXPECT_EQ(row.shinyNess.x, row.shinyNess.y);
-        EXPECT_EQ(row.shinyNess.x, row.shinyNess.z);
-        EXPECT_GE(row.shinyNess.x, 11.3f);
-        EXPECT_LE(row.shinyNess.x, 76.8f);
+TEST(MaterialTables, EveryPresetRowHoldsItsListedValues) {
+    for (int row = 0; row < materialPresetCount; ++row) {
+        SCOPED_TRACE(testing::Message() << "row " << row);
+        const MaterialPreset& preset = materialPresets[row];
+        const PresetRow& listed = presetRows[row];
+        expectVec3Eq(preset.ambient, listed.ambient[0], listed.ambient[1], listed.ambient[2]);
+        expectVec3Eq(preset.diffuse, listed.diffuse[0], listed.diffuse[1], listed.diffuse[2]);
+        expectVec3Eq(preset.specular, listed.specular[0], listed.specular[1], listed.specular[2]);
+        // The exponent three times over, for the shader's vec3.
+        expectVec3Eq(preset.shinyNess, listed.shininess, listed.shininess, listed.shininess);
     }
+}
 
+TEST(MaterialTables, FixedMaterialAndSceneTablesHoldTheirListedValues) {
     expectVec3Eq(fixedMaterial.ambient, 0.95456815f, 0.4558037f, 0.30017674f);
     expectVec3Eq(fixedMaterial.diffuse, 0.99631304f, 0.49860096f, 0.31226495f);
     expectVec3Eq(fixedMaterial.specular, 0.4971616f, 0.49963212f, 0.49906477f);
+    for (int i = 0; i < sceneObjectCount; ++i) {
+        SCOPED_TRACE(testing::Message() << "object " << i);
+        const Vec3d& p = referenceObjectPositions[i];
+        const Vec3d& a = referenceObjectAxes[i];
+        expectVec3Eq(objectPositions[i], static_cast<float>(p[0]), static_cast<float>(p[1]),
+                     static_cast<float>(p[2]));
+        expectVec3Eq(objectAxes[i], static_cast<float>(a[0]), static_cast<float>(a[1]),
+                     static_cast<float>(a[2]));
+    }
 }
 
 } // namespace

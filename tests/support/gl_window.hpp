@@ -1,4 +1,5 @@
-// A hidden 800 x 600 window with a GL 3.3 core context, set up as the program sets up its own.
+// A hidden window with the program's GL 3.3 core context and fixed GL state, opened by the program's own
+// start-up code.
 #pragma once
 
 #include <GLFW/glfw3.h>

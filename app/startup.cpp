@@ -1,0 +1,72 @@
+// The program's window and the GL state fixed for the whole run: written once, for the program, its tests
+// and its tools alike.
+#include "app/startup.hpp"
+
+#include <GLFW/glfw3.h>
+#include <glad/gl.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/platform.hpp"
+#include "input/camera.hpp"
+#include "input/interaction_state.hpp"
+#include "input/scroll_tuning.hpp"
+
+GLFWwindow* openProgramWindow(WindowVisibility visibility) {
+    // glfwInit also starts the clock that the first frame's timing measures from.
+    if (glfwInit() == GLFW_FALSE) {
+        return nullptr;
+    }
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    if (visibility == WindowVisibility::hidden) {
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    }
+    GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, windowTitle, nullptr, nullptr);
+    if (window == nullptr) {
+        glfwTerminate();
+        return nullptr;
+    }
+    glfwMakeContextCurrent(window);
+    if (loadGlEntryPoints() == 0) {
+        std::cout << "Failed to initialize GLAD" << std::endl;
+        glfwTerminate();
+        return nullptr;
+    }
+    return window;
+}
+
+void enableDepthAndCulling() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+}
+
+void printGlVersion() {
+    // A driver in trouble may hand back null, which %s must never see.
+    const GLubyte* version = glGetString(GL_VERSION);
+    std::printf("%s\n", version != nullptr ? reinterpret_cast<const char*>(version) : "");
+    std::fflush(stdout);
+}
+
+void setClearColour() {
+    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+}
+
+ProgramResources buildProgramResources() {
+    ProgramResources resources{
+        ShaderProgram("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs"), {}, {}};
+    resources.meshes = createMeshes();
+    resources.materialTextures = loadMaterialTextures(resources.program);
+    setClearColour();
+    return resources;
+}
+
+void captureInput(GLFWwindow* window) {
+    // Disabled before the cursor callback is installed, so it only ever sees unbounded virtual positions.
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    glfwSetKeyCallback(window, handleKey);
+    glfwSetCursorPosCallback(window, handleCursor);
+    glfwSetScrollCallback(window, handleScroll);
+}
