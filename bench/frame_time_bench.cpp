@@ -272,9 +272,10 @@ void printTable(const std::vector<Case>& cases) {
                     c.cubes ? "cubes" : "squares", c.type, c.floor.ms(), c.program.ms(), programRatio,
                     mustOk ? "yes" : "NO", must, c.fixed.ms(), fixedRatio, toFixed, aimOk ? "yes" : "no");
     }
-    std::printf("\nmust (× floor within the goal): %d of %zu cases; aim (program within %.1f × its fixed type): "
-                "%d of %zu\n",
-                mustMet, cases.size(), aimRatio, aimMet, cases.size());
+    std::printf(
+        "\nmust (× floor within the goal): %d of %zu cases; aim (program within %.1f × its fixed type): "
+        "%d of %zu\n",
+        mustMet, cases.size(), aimRatio, aimMet, cases.size());
 }
 
 } // namespace
@@ -290,13 +291,15 @@ int main(int argc, char** argv) {
     }
     // Read before the harness changes into the run directory.
     std::string source;
-    const std::string fragment = options.fragment.empty() ? options.runDir + "/" + fragmentFile : options.fragment;
+    const std::string fragment =
+        options.fragment.empty() ? options.runDir + "/" + fragmentFile : options.fragment;
     if (!readFile(fragment, source)) {
         std::fprintf(stderr, "frame_time_bench: cannot read %s\n", fragment.c_str());
         return 1;
     }
     const size_t declaration = source.find(typeDeclaration);
-    if (declaration == std::string::npos || source.find(typeDeclaration, declaration + 1) != std::string::npos) {
+    if (declaration == std::string::npos ||
+        source.find(typeDeclaration, declaration + 1) != std::string::npos) {
         std::fprintf(stderr, "frame_time_bench: %s does not declare \"%s\" exactly once\n", fragment.c_str(),
                      typeDeclaration);
         return 1;
@@ -317,7 +320,8 @@ int main(int argc, char** argv) {
     }
     const std::string directory = scratch;
     char cwd[4096];
-    const std::string vertexPath = std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexFile;
+    const std::string vertexPath =
+        std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexFile;
     std::string error;
     BenchProgram program;
     std::vector<BenchProgram> fixed(renderingTypeCount + 1);

@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
     std::error_code ignored;
     std::filesystem::remove_all(scratch, ignored);
 
-    std::printf("Start-up, spawn to first presented frame: median (and fastest) of %d runs, seconds\n\n", runs);
+    std::printf("Start-up, spawn to first presented frame: median (and fastest) of %d runs, seconds\n\n",
+                runs);
     std::printf("| subject | cache cold | × floor | cache warm | × floor |\n");
     std::printf("|---|---:|---:|---:|---:|\n");
     const double coldFloor = median(cold.back());
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
     const double programCold = median(cold[0]) / coldFloor;
     const double programWarm = median(warm[0]) / warmFloor;
     std::printf("\nmust: cold within 6.5 x the floor: %s (%.2f); warm within 3 x: %s (%.2f)\n",
-                programCold <= 6.5 ? "yes" : "NO", programCold, programWarm <= 3.0 ? "yes" : "NO", programWarm);
+                programCold <= 6.5 ? "yes" : "NO", programCold, programWarm <= 3.0 ? "yes" : "NO",
+                programWarm);
     return 0;
 }
