@@ -67,11 +67,6 @@ double mustRatio(bool cubes, int type) {
 }
 constexpr double aimRatio = 1.3;
 
-double frozenTime = 0.0;
-double frozenClock() {
-    return frozenTime;
-}
-
 double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -93,8 +88,8 @@ void floorFrame(GLFWwindow* window) {
 
 void sceneFrame(const FrameResources& resources, const std::vector<double>& times) {
     static size_t next = 0;
-    frozenTime = times[next++ % times.size()];
-    renderFrame(resources, frozenClock);
+    freezeSceneClockAt(times[next++ % times.size()]);
+    renderFrame(resources, frozenSceneClock);
     presentFrame(resources.window);
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/program_state.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/startup_resources.hpp"
 #include "tools/gallery_shots.hpp"
@@ -86,6 +87,7 @@ size_t backgroundPixels(const std::vector<unsigned char>& image) {
 
 TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
     REQUIRE_GL_CONTEXT();
+    const ProgramStateGuard state; // the shots set the flags and the clock
     const ScratchDirectory out("render_gallery");
     ASSERT_FALSE(out.path().empty());
     const std::filesystem::path log = out.path() / "log.txt";
@@ -109,7 +111,8 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
         EXPECT_LT(background, frameBytes / 3);
 
         applyGalleryShot(shot);
-        renderFrame(resources, galleryClock);
+        freezeSceneClockAt(galleryTime);
+        renderFrame(resources, frozenSceneClock);
         // Identical up to a few pixels: an upside-down or stale read-back differs almost everywhere.
         EXPECT_LT(differingPixels(picture, readFrame()), 100u);
     }
