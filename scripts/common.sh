@@ -33,8 +33,10 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build PRESET: configure and build one of CMakePresets.json's presets.
+# build PRESET [BUILD_PRESET]: configure with one of CMakePresets.json's configure presets and build with
+# the build preset of the same name, or the one given.
 build() {
-    local preset=$1
-    (cd "$project_root" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --parallel "$(nproc)")
+    local preset=$1 build_preset=${2:-$1}
+    (cd "$project_root" && cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$build_preset" --parallel "$(nproc)")
 }
