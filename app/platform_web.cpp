@@ -28,6 +28,7 @@
 #include "app/frame_loop.hpp"
 #include "app/lifecycle.hpp"
 #include "input/camera.hpp"
+#include "input/interaction_state.hpp"
 #include "input/scroll_tuning.hpp"
 #include "render/es_texture_formats.hpp"
 #include "render/glsl_es_rewrite.hpp"
@@ -40,11 +41,13 @@ PFNGLPOLYGONMODEPROC glad_glPolygonMode = nullptr;
 }
 
 // The page's side (app/web/shell.html): the test-only frozen clock from the address's "clock" parameter
-// (NaN when there is none), the count of frames drawn, and the end of the run.
+// (NaN when there is none), the units of the wheel event being handled, the count of frames drawn, and the
+// end of the run.
 EM_JS(double, frozenClockFromPage, (), {
     const value = new URLSearchParams(location.search).get('clock');
     return value ? Number(value) : NaN;
 });
+EM_JS(int, lastWheelDeltaMode, (), { return Module['wheelDeltaMode'] || 0; });
 EM_JS(void, reportFrameDrawn, (int frames), { Module['framesDrawn'] = frames; });
 EM_JS(void, reportRunEnded, (), {
     Module['programEnded'] = true;
@@ -76,14 +79,16 @@ void GLAD_API_PTR shaderSourceAsEs(GLuint shader, GLsizei count, const GLchar* c
 }
 
 void GLAD_API_PTR texImage2DAsEs(GLenum target, GLint level, GLint internalFormat, GLsizei width,
-                                 GLsizei height, GLint border, GLenum format, GLenum type, const void* pixels) {
+                                 GLsizei height, GLint border, GLenum format, GLenum type,
+                                 const void* pixels) {
     if (format == GL_RG && type == GL_UNSIGNED_BYTE && pixels != nullptr) {
         const std::vector<unsigned char> rgba =
             greyAlphaToRgba(static_cast<const unsigned char*>(pixels), width, height);
         esTexImage2D(target, level, GL_RGBA, width, height, border, GL_RGBA, type, rgba.data());
         return;
     }
-    esTexImage2D(target, level, esInternalFormat(internalFormat), width, height, border, format, type, pixels);
+    esTexImage2D(target, level, esInternalFormat(internalFormat), width, height, border, format, type,
+                 pixels);
 }
 
 void GLAD_API_PTR texParameterivAsEs(GLenum target, GLenum name, const GLint* values) {
@@ -159,7 +164,9 @@ MeshOutline buildOutline(GLuint vertexArray, GLuint triangleBuffer, const Table&
 }
 
 void scrollInDesktopNotches(GLFWwindow* window, double xDelta, double yDelta) {
-    handleScroll(window, desktopWheelOffset(xDelta), desktopWheelOffset(yDelta));
+    const double unitsPerNotch = wheelUnitsPerNotch(lastWheelDeltaMode());
+    handleScroll(window, -xDelta / unitsPerNotch,
+                 desktopWheelOffset(xDelta, yDelta, inputFlags.shiftHeld, unitsPerNotch));
 }
 
 // Without the pointer lock the cursor moves over the page, not the view; the first locked move then starts
@@ -234,8 +241,8 @@ int loadGlEntryPoints() {
 }
 
 void runFrames(const FrameResources& resources) {
-    kept = new KeptResources{resources.window, resources.program, resources.meshes, resources.materialTextures,
-                             &resources.materialPresets};
+    kept = new KeptResources{resources.window, resources.program, resources.meshes,
+                             resources.materialTextures, &resources.materialPresets};
     outlines.push_back(buildOutline(kept->meshes.squareMesh.vertexArray, kept->meshes.squareMesh.indexBuffer,
                                     squareIndices));
     outlines.push_back(
