@@ -5,6 +5,7 @@ import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
 import {extname, join, normalize, dirname} from 'node:path';
 import {fileURLToPath} from 'node:url';
+import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
 export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -140,4 +141,35 @@ export class ProgramPage {
     close() {
         return this.page.close();
     }
+}
+
+// Pixels whose largest channel difference exceeds this count as different. SwiftShader and llvmpipe round
+// shading and texture filtering differently in the last bits: over the 22 frames of the types, the web
+// frame differs from the desktop's by at most 4 in nearly every pixel (the clear colour's 76.5 rounds to 76
+// or 77, for one), and by up to about 45 in mipmapped texels.
+export const channelTolerance = 16;
+// How many pixels may differ by more than that: polygon edges fall on different pixels. Measured on
+// these frames at most 318 pixels; the two closest distinct desktop frames (squares of types 8 and 9)
+// differ in 3126.
+export const differingPixelLimit = 1000;
+
+export function decodePng(bytes) {
+    return PNG.sync.read(bytes);
+}
+
+// The count of pixels of two equal-sized decoded images whose channels differ by more than the tolerance.
+export function differingPixels(a, b) {
+    if (a.width !== b.width || a.height !== b.height) {
+        return a.width * a.height;
+    }
+    let count = 0;
+    for (let i = 0; i < a.width * a.height; ++i) {
+        for (let c = 0; c < 3; ++c) {
+            if (Math.abs(a.data[4 * i + c] - b.data[4 * i + c]) > channelTolerance) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
 }
