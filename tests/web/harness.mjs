@@ -1,40 +1,11 @@
 // The page of the browser build in the system's headless Chromium: a static server on 127.0.0.1 for
 // build-web/run/, one browser per test file, and waits on what the page reports (console lines, frames
 // drawn, the end of the run), never on the clock.
-import {createServer} from 'node:http';
-import {readFile} from 'node:fs/promises';
-import {extname, join, normalize, dirname} from 'node:path';
-import {fileURLToPath} from 'node:url';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
+import {pagePath} from './static_server.mjs';
 
-export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
-export const runDir = process.env.BRIGHTVALE_WEB_RUN_DIR ?? join(sourceDir, 'build-web', 'run');
-export const pagePath = '/Brightvale_Lighting_Maps.html';
-
-const contentTypes = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
-    '.wasm': 'application/wasm',
-    '.data': 'application/octet-stream',
-};
-
-// Serves the run directory; resolves to the server and its base URL.
-export async function serveRunDirectory(directory = runDir) {
-    const server = createServer(async (request, response) => {
-        const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
-        try {
-            const body = await readFile(join(directory, path));
-            response.writeHead(200, {'Content-Type': contentTypes[extname(path)] ?? 'application/octet-stream'});
-            response.end(body);
-        } catch {
-            response.writeHead(404);
-            response.end();
-        }
-    });
-    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-    return {server, url: `http://127.0.0.1:${server.address().port}`};
-}
+export {pagePath, runDir, serveRunDirectory, sourceDir} from './static_server.mjs';
 
 export const chromiumPath = process.env.BRIGHTVALE_CHROMIUM ?? '/usr/bin/chromium';
 
