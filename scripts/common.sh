@@ -53,8 +53,10 @@ ensure_web_node_modules() {
     fi
 }
 
-# build PRESET: configure and build one of CMakePresets.json's presets.
+# build PRESET [BUILD_PRESET]: configure with one of CMakePresets.json's configure presets and build with
+# the build preset of the same name, or the one given.
 build() {
-    local preset=$1
-    (cd "$project_root" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --parallel "$(nproc)")
+    local preset=$1 build_preset=${2:-$1}
+    (cd "$project_root" && cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$build_preset" --parallel "$(nproc)")
 }
