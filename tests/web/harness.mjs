@@ -9,7 +9,7 @@ export {pagePath, runDir, serveRunDirectory, sourceDir} from './static_server.mj
 
 export const chromiumPath = process.env.BRIGHTVALE_CHROMIUM ?? '/usr/bin/chromium';
 
-export function launchBrowser() {
+export function launchBrowser(extraArgs = []) {
     return puppeteer.launch({
         executablePath: chromiumPath,
         headless: true,
@@ -17,7 +17,7 @@ export function launchBrowser() {
         // keeps screenshots' bytes what the page drew.
         args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
                '--force-color-profile=srgb', '--disable-background-timer-throttling',
-               '--disable-renderer-backgrounding'],
+               '--disable-renderer-backgrounding', ...extraArgs],
     });
 }
 
