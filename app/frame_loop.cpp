@@ -28,9 +28,13 @@ void renderFrame(const FrameResources& resources, SceneClock clock) {
 }
 
 void runFrame(const FrameResources& resources) {
+    runFrame(resources, glfwGetTime);
+}
+
+void runFrame(const FrameResources& resources, SceneClock clock) {
     updateFrameTiming();
     applyArrowKeys(resources.window, frameDelta);
-    renderFrame(resources, glfwGetTime);
+    renderFrame(resources, clock);
     glfwSwapBuffers(resources.window);
     // The callbacks run here; the next frame sees what they changed.
     glfwPollEvents();

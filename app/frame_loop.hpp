@@ -27,7 +27,8 @@ void updateFrameTiming();
 // The drawing steps of a frame (fill mode, clear, program, textures, scene) with the scene's clock
 // handed in, so that tools can render the program's frame at a frozen time; nothing is presented.
 void renderFrame(const FrameResources& resources, SceneClock clock);
-// One frame, ending with the event poll.
+// One frame, ending with the event poll; the scene's clock is glfwGetTime unless one is handed in.
 void runFrame(const FrameResources& resources);
+void runFrame(const FrameResources& resources, SceneClock clock);
 // Runs frames until the window is asked to close.
 void runFrameLoop(const FrameResources& resources);

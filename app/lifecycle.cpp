@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 
 #include "app/frame_loop.hpp"
+#include "app/platform.hpp"
 #include "app/startup.hpp"
 #include "render/material_presets.hpp"
 
@@ -17,9 +18,11 @@ int runApplication() {
     const ProgramResources resources = buildProgramResources();
     captureInput(window);
 
-    runFrameLoop({window, resources.program, resources.meshes, resources.materialTextures, materialPresets});
-
-    deleteMeshes(resources.meshes);
-    glfwTerminate();
+    runFrames({window, resources.program, resources.meshes, resources.materialTextures, materialPresets});
     return 0;
+}
+
+void endRun(const Meshes& meshes) {
+    deleteMeshes(meshes);
+    glfwTerminate();
 }

@@ -1,21 +1,32 @@
-// frame_time_bench [--rounds=N] [--frames=N] [--cubes] [--time=SECONDS] [--run-dir=PATH]
+// frame_time_bench [--rounds=N] [--frames=N] [--time=SECONDS] [--scene=squares|cubes|both] [--types=LIST]
+//                  [--fragment=FILE] [--run-dir=PATH]
 //
-// CPU time per frame of each rendering type, beside that of a frame that only clears and swaps, in the
-// program's 800 x 600 window (visible, so that every swap presents as the program's do). The time is the
-// whole process's CPU time, all threads: Mesa's llvmpipe rasterises on a pool of worker threads, so the
-// calling thread's time alone would miss most of the fragment work.
+// CPU time per frame of every rendering type, on squares and on cubes, in three columns measured side by
+// side: the program's fragment shader; the same source with the type fixed at compile time; and a frame
+// that only clears and swaps (the floor). The window is the program's 800 x 600 one, visible, so that every
+// swap presents as the program's do. The time is the whole process's CPU time, all threads: Mesa's llvmpipe
+// rasterises on a pool of worker threads, so the calling thread's time alone would miss most of the work.
+//
+// The fixed-type column is what the shader would cost on a driver that skips a branch on a uniform that no
+// fragment takes, as a GPU does: the benchmark rebuilds the program's own source with the declaration
+// "uniform int renderingType;" replaced by a constant, so the compiler drops every other type's code and
+// every texture read that the type does not make. The learner's file carries nothing for this; it only has
+// to keep that declaration on one line as written.
 //
 // A plain executable rather than Google Benchmark: that library runs each benchmark to completion before
 // the next, so a type and the floor would be measured at different times and any drift of the machine
-// (frequency, other load) would land on one side of the ratio only. Here every round measures a batch of
-// floor frames and then a batch of the type's frames, for each type in turn, and each type is compared
-// with the floor batches measured beside it.
+// (frequency, other load) would land on one side of the ratio only. Here every round measures, for each
+// case in turn, a batch of floor frames, a batch of the program's frames and a batch of the fixed type's,
+// and each case is compared with the floor batches measured beside it.
 //
 // The clock is frozen for every frame. What a frame costs depends on how much of the window the objects and
 // the light's marker cover, which changes as they move, so by default the frames cycle through eight frozen
 // times spread over the scene's period (objects spin at one radian per second and the light circles once
 // every 2 pi seconds, so the whole scene repeats every 2 pi seconds): the mean is the cost of an average
 // frame of a run. --time=SECONDS freezes every frame at one time instead.
+//
+// --fragment=FILE measures another fragment shader in the program's place (and its fixed-type build), to
+// compare ways of writing the shader.
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 
@@ -23,33 +34,42 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "app/frame_loop.hpp"
 #include "input/interaction_state.hpp"
+#include "render/material_presets.hpp"
+#include "render/shader_program.hpp"
+#include "scene/material_textures.hpp"
 #include "tools/program_harness.hpp"
 
 namespace {
 
-constexpr double targetRatio = 1.5;
 constexpr int clockSamples = 8;
 constexpr double scenePeriod = 6.283185307179586;
+constexpr const char* vertexFile = "Brightvale_Lighting_Maps_shader.vs";
+constexpr const char* fragmentFile = "Brightvale_Lighting_Maps_shader.fs";
+constexpr const char* typeDeclaration = "uniform int renderingType;";
 
-double frozenTime = 0.0;
-double frozenClock() {
-    return frozenTime;
+// The goals, as ratios to the floor: the program's shader must stay within mustRatio; the aim is to come
+// within aimRatio of the fixed type's cost.
+double mustRatio(bool cubes, int type) {
+    if (cubes) {
+        return type <= 7 ? 7.0 : 11.0;
+    }
+    return type <= 3 ? 1.6 : 2.4;
 }
+constexpr double aimRatio = 1.3;
 
 double processCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
-double wallSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -68,80 +88,189 @@ void floorFrame(GLFWwindow* window) {
 
 void sceneFrame(const FrameResources& resources, const std::vector<double>& times) {
     static size_t next = 0;
-    frozenTime = times[next++ % times.size()];
-    renderFrame(resources, frozenClock);
+    freezeSceneClockAt(times[next++ % times.size()]);
+    renderFrame(resources, frozenSceneClock);
     presentFrame(resources.window);
 }
 
 struct Cost {
     double cpu = 0.0;
-    double wall = 0.0;
     long frames = 0;
     void add(const Cost& batch) {
         cpu += batch.cpu;
-        wall += batch.wall;
         frames += batch.frames;
     }
-    double cpuMs() const { return frames > 0 ? 1000.0 * cpu / static_cast<double>(frames) : 0.0; }
-    double wallMs() const { return frames > 0 ? 1000.0 * wall / static_cast<double>(frames) : 0.0; }
+    double ms() const { return frames > 0 ? 1000.0 * cpu / static_cast<double>(frames) : 0.0; }
 };
 
 template <typename Frame>
 Cost measure(int frames, Frame frame) {
     const double cpu0 = processCpuSeconds();
-    const double wall0 = wallSeconds();
     for (int i = 0; i < frames; ++i) {
         frame();
     }
-    return {processCpuSeconds() - cpu0, wallSeconds() - wall0, frames};
+    return {processCpuSeconds() - cpu0, frames};
 }
 
 struct Options {
-    int rounds = 10;
+    int rounds = 6;
     int frames = 2 * clockSamples;
-    bool cubes = false;
     bool oneTime = false;
     double time = 0.0;
+    bool squares = true;
+    bool cubes = true;
+    std::vector<int> types;
+    std::string fragment;
     std::string runDir = BRIGHTVALE_RUN_DIR;
 };
 
-bool positiveNumber(const char* text, int& value) {
+bool parseInt(const char* text, int low, int high, int& value) {
     char* end = nullptr;
     const long parsed = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || parsed < 1 || parsed > 100000) {
+    if (end == text || *end != '\0' || parsed < low || parsed > high) {
         return false;
     }
     value = static_cast<int>(parsed);
     return true;
 }
 
+bool parseTypes(const char* text, std::vector<int>& types) {
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        int type = 0;
+        if (!parseInt(item.c_str(), 1, renderingTypeCount, type)) {
+            return false;
+        }
+        types.push_back(type);
+    }
+    return !types.empty();
+}
+
 bool parseOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        if (std::strncmp(arg, "--rounds=", 9) == 0) {
-            if (!positiveNumber(arg + 9, options.rounds)) {
+        const std::string arg = argv[i];
+        const auto value = [&](const char* name) -> const char* {
+            const size_t n = std::strlen(name);
+            return arg.compare(0, n, name) == 0 ? argv[i] + n : nullptr;
+        };
+        if (const char* v = value("--rounds=")) {
+            if (!parseInt(v, 1, 100000, options.rounds)) {
                 return false;
             }
-        } else if (std::strncmp(arg, "--frames=", 9) == 0) {
-            if (!positiveNumber(arg + 9, options.frames)) {
+        } else if (const char* v = value("--frames=")) {
+            if (!parseInt(v, 1, 100000, options.frames)) {
                 return false;
             }
-        } else if (std::strcmp(arg, "--cubes") == 0) {
-            options.cubes = true;
-        } else if (std::strncmp(arg, "--time=", 7) == 0) {
+        } else if (const char* v = value("--time=")) {
             char* end = nullptr;
-            options.time = std::strtod(arg + 7, &end);
-            if (end == arg + 7 || *end != '\0') {
+            options.time = std::strtod(v, &end);
+            if (end == v || *end != '\0') {
                 return false;
             }
             options.oneTime = true;
-        } else if (std::strncmp(arg, "--run-dir=", 10) == 0) {
-            options.runDir = arg + 10;
+        } else if (const char* v = value("--scene=")) {
+            const std::string scene = v;
+            if (scene != "squares" && scene != "cubes" && scene != "both") {
+                return false;
+            }
+            options.squares = scene != "cubes";
+            options.cubes = scene != "squares";
+        } else if (const char* v = value("--types=")) {
+            if (!parseTypes(v, options.types)) {
+                return false;
+            }
+        } else if (const char* v = value("--fragment=")) {
+            options.fragment = v;
+        } else if (const char* v = value("--run-dir=")) {
+            options.runDir = v;
         } else {
             return false;
         }
     }
+    if (options.types.empty()) {
+        for (int type = 1; type <= renderingTypeCount; ++type) {
+            options.types.push_back(type);
+        }
+    }
     return true;
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream file(path);
+    if (!file) {
+        return false;
+    }
+    std::stringstream content;
+    content << file.rdbuf();
+    text = content.str();
+    return true;
+}
+
+bool writeFile(const std::string& path, const std::string& text) {
+    std::ofstream file(path);
+    file << text;
+    return static_cast<bool>(file);
+}
+
+// A program built beside the harness's, from the run directory's vertex shader and the given fragment
+// source, with the samplers pointed at their units as start-up does.
+struct BenchProgram {
+    std::string fragmentPath;
+    std::unique_ptr<ShaderProgram> program;
+};
+
+bool buildProgram(const std::string& directory, const std::string& name, const std::string& source,
+                  const std::string& vertexPath, BenchProgram& built, std::string& error) {
+    built.fragmentPath = directory + "/" + name;
+    if (!writeFile(built.fragmentPath, source)) {
+        error = "cannot write " + built.fragmentPath;
+        return false;
+    }
+    built.program = std::make_unique<ShaderProgram>(vertexPath.c_str(), built.fragmentPath.c_str());
+    GLint linked = GL_FALSE;
+    glGetProgramiv(built.program->programId, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        error = built.fragmentPath + " did not build";
+        return false;
+    }
+    built.program->activate();
+    for (const MaterialUnit& unit : materialUnits) {
+        built.program->setUniformInt(built.program->uniformLocation(unit.samplerName),
+                                     static_cast<int>(&unit - materialUnits.data()));
+    }
+    return true;
+}
+
+struct Case {
+    bool cubes;
+    int type;
+    Cost floor, program, fixed;
+};
+
+void printTable(const std::vector<Case>& cases) {
+    std::printf("| scene | type | floor ms | program ms | × floor | must | fixed-type ms | × floor | "
+                "program ÷ fixed | aim |\n");
+    std::printf("|---|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
+    int mustMet = 0;
+    int aimMet = 0;
+    for (const Case& c : cases) {
+        const double programRatio = c.program.ms() / c.floor.ms();
+        const double fixedRatio = c.fixed.ms() / c.floor.ms();
+        const double toFixed = c.program.ms() / c.fixed.ms();
+        const double must = mustRatio(c.cubes, c.type);
+        const bool mustOk = programRatio <= must;
+        const bool aimOk = toFixed <= aimRatio;
+        mustMet += mustOk ? 1 : 0;
+        aimMet += aimOk ? 1 : 0;
+        std::printf("| %s | %d | %.2f | %.2f | %.2f | %s ≤ %.1f | %.2f | %.2f | %.2f | %s |\n",
+                    c.cubes ? "cubes" : "squares", c.type, c.floor.ms(), c.program.ms(), programRatio,
+                    mustOk ? "yes" : "NO", must, c.fixed.ms(), fixedRatio, toFixed, aimOk ? "yes" : "no");
+    }
+    std::printf(
+        "\nmust (× floor within the goal): %d of %zu cases; aim (program within %.1f × its fixed type): "
+        "%d of %zu\n",
+        mustMet, cases.size(), aimRatio, aimMet, cases.size());
 }
 
 } // namespace
@@ -150,20 +279,71 @@ int main(int argc, char** argv) {
     Options options;
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
-                     "usage: %s [--rounds=N] [--frames=N] [--cubes] [--time=SECONDS] [--run-dir=PATH]\n",
+                     "usage: %s [--rounds=N] [--frames=N] [--time=SECONDS] [--scene=squares|cubes|both] "
+                     "[--types=LIST] [--fragment=FILE] [--run-dir=PATH]\n",
                      argv[0]);
         return 2;
     }
+    // Read before the harness changes into the run directory.
+    std::string source;
+    const std::string fragment =
+        options.fragment.empty() ? options.runDir + "/" + fragmentFile : options.fragment;
+    if (!readFile(fragment, source)) {
+        std::fprintf(stderr, "frame_time_bench: cannot read %s\n", fragment.c_str());
+        return 1;
+    }
+    const size_t declaration = source.find(typeDeclaration);
+    if (declaration == std::string::npos ||
+        source.find(typeDeclaration, declaration + 1) != std::string::npos) {
+        std::fprintf(stderr, "frame_time_bench: %s does not declare \"%s\" exactly once\n", fragment.c_str(),
+                     typeDeclaration);
+        return 1;
+    }
+
     ProgramHarness harness(options.runDir, true);
     if (!harness.ready()) {
         std::fprintf(stderr, "frame_time_bench: %s\n", harness.error().c_str());
         return 1;
     }
-    const FrameResources resources = harness.resources();
+    const FrameResources harnessResources = harness.resources();
     GLFWwindow* window = harness.window();
-    inputFlags.toggleS = options.cubes ? 1 : 0;
-    inputFlags.toggleM = 0;
-    inputFlags.wireframeHeld = false;
+
+    char scratch[] = "/tmp/frame_time_bench.XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        std::fprintf(stderr, "frame_time_bench: cannot make a scratch directory\n");
+        return 1;
+    }
+    const std::string directory = scratch;
+    char cwd[4096];
+    const std::string vertexPath =
+        std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexFile;
+    std::string error;
+    BenchProgram program;
+    std::vector<BenchProgram> fixed(renderingTypeCount + 1);
+    bool built = buildProgram(directory, "program.fs", source, vertexPath, program, error);
+    for (int type : options.types) {
+        std::string text = source;
+        text.replace(declaration, std::strlen(typeDeclaration),
+                     "const int renderingType = " + std::to_string(type) + ";");
+        built = built && buildProgram(directory, "fixed_" + std::to_string(type) + ".fs", text, vertexPath,
+                                      fixed[static_cast<size_t>(type)], error);
+    }
+    std::remove(program.fragmentPath.c_str());
+    for (const BenchProgram& f : fixed) {
+        if (!f.fragmentPath.empty()) {
+            std::remove(f.fragmentPath.c_str());
+        }
+    }
+    rmdir(directory.c_str());
+    if (!built) {
+        std::fprintf(stderr, "frame_time_bench: %s\n", error.c_str());
+        return 1;
+    }
+    const auto resourcesWith = [&](const ShaderProgram& p) {
+        return FrameResources{window, p, harnessResources.meshes, harnessResources.materialTextures,
+                              harnessResources.materialPresets};
+    };
+
     std::vector<double> times;
     if (options.oneTime) {
         times.push_back(options.time);
@@ -172,52 +352,61 @@ int main(int argc, char** argv) {
             times.push_back(scenePeriod * i / clockSamples);
         }
     }
+    std::vector<Case> cases;
+    for (int scene = 0; scene < 2; ++scene) {
+        if ((scene == 0 && !options.squares) || (scene == 1 && !options.cubes)) {
+            continue;
+        }
+        for (int type : options.types) {
+            cases.push_back({scene == 1, type, {}, {}, {}});
+        }
+    }
+    inputFlags.toggleM = 0;
+    inputFlags.wireframeHeld = false;
+    const auto selectCase = [&](const Case& c) {
+        inputFlags.toggleS = c.cubes ? 1 : 0;
+        lightingTuning.renderingType = c.type;
+    };
 
-    // Warm-up: llvmpipe compiles each shader variant on its first draw, and the window's first swaps
-    // allocate; none of that belongs to a frame's steady cost.
-    for (int type = 1; type <= renderingTypeCount; ++type) {
-        lightingTuning.renderingType = type;
-        measure(static_cast<int>(times.size()), [&] { sceneFrame(resources, times); });
+    // Warm-up: llvmpipe compiles each program on its first draw, and the window's first swaps allocate;
+    // none of that belongs to a frame's steady cost.
+    for (const Case& c : cases) {
+        selectCase(c);
+        const FrameResources programFrame = resourcesWith(*program.program);
+        const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
+        measure(static_cast<int>(times.size()), [&] { sceneFrame(programFrame, times); });
+        measure(static_cast<int>(times.size()), [&] { sceneFrame(fixedFrame, times); });
     }
     measure(3, [&] { floorFrame(window); });
 
-    std::vector<Cost> floorBeside(renderingTypeCount + 1);
-    std::vector<Cost> typeCost(renderingTypeCount + 1);
-    Cost floorTotal;
     for (int round = 0; round < options.rounds; ++round) {
-        for (int type = 1; type <= renderingTypeCount; ++type) {
-            const Cost floor = measure(options.frames, [&] { floorFrame(window); });
-            floorBeside[type].add(floor);
-            floorTotal.add(floor);
-            lightingTuning.renderingType = type;
-            typeCost[type].add(measure(options.frames, [&] { sceneFrame(resources, times); }));
+        for (Case& c : cases) {
+            selectCase(c);
+            const FrameResources programFrame = resourcesWith(*program.program);
+            const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
+            c.floor.add(measure(options.frames, [&] { floorFrame(window); }));
+            // Alternate which of the two comes right after the floor, so that neither always does.
+            if (round % 2 == 0) {
+                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
+                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
+            } else {
+                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
+                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
+            }
         }
     }
 
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::printf("Frame cost on %s, %u hardware threads; 800 x 600 visible window\n",
+                renderer != nullptr ? renderer : "an unnamed renderer", std::thread::hardware_concurrency());
     if (options.oneTime) {
-        std::printf("Frame cost, %s, clock frozen at t = %.2f s, 800 x 600 visible window\n",
-                    options.cubes ? "cubes" : "squares", options.time);
+        std::printf("Clock frozen at t = %.2f s. ", options.time);
     } else {
-        std::printf("Frame cost, %s, clock frozen in turn at %d times over the scene's period, 800 x 600 "
-                    "visible window\n",
-                    options.cubes ? "cubes" : "squares", clockSamples);
+        std::printf("Clock frozen in turn at %d times over the scene's period. ", clockSamples);
     }
-    std::printf("%d rounds of %d floor frames then %d frames of each type; process CPU time, all threads\n\n",
-                options.rounds, options.frames, options.frames);
-    std::printf("| type  | CPU ms/frame | floor CPU ms/frame | ratio | within %.1fx | wall ms/frame |\n",
-                targetRatio);
-    std::printf("|-------|--------------|--------------------|-------|-------------|---------------|\n");
-    std::printf("| floor | %12.3f | %18.3f | %5.2f | %-11s | %13.3f |\n", floorTotal.cpuMs(),
-                floorTotal.cpuMs(), 1.0, "-", floorTotal.wallMs());
-    int over = 0;
-    for (int type = 1; type <= renderingTypeCount; ++type) {
-        const double ratio = typeCost[type].cpuMs() / floorBeside[type].cpuMs();
-        const bool within = ratio <= targetRatio;
-        over += within ? 0 : 1;
-        std::printf("| %5d | %12.3f | %18.3f | %5.2f | %-11s | %13.3f |\n", type, typeCost[type].cpuMs(),
-                    floorBeside[type].cpuMs(), ratio, within ? "yes" : "NO", typeCost[type].wallMs());
-    }
-    std::printf("\n%d of %d types within %.1fx of the floor\n", renderingTypeCount - over, renderingTypeCount,
-                targetRatio);
+    std::printf("%d rounds of %d frames per column and case; process CPU time per frame, all threads.\n",
+                options.rounds, options.frames);
+    std::printf("Fragment shader: %s\n\n", fragment.c_str());
+    printTable(cases);
     return 0;
 }

@@ -92,6 +92,18 @@ Mat4 projectionMatrix(float zoom) {
     };
 }
 
+namespace {
+double frozenSeconds = 0.0;
+} // namespace
+
+void freezeSceneClockAt(double seconds) {
+    frozenSeconds = seconds;
+}
+
+double frozenSceneClock() {
+    return frozenSeconds;
+}
+
 Vec3 lightPosition(SceneClock clock) {
     // Each coordinate takes a fresh clock reading and is computed in double before narrowing.
     const float x = static_cast<float>(std::sin(clock()) * static_cast<double>(1.1549369f) * 1.5);

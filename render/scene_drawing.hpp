@@ -31,6 +31,11 @@ constexpr float lightHeight = 0.95955354f;
 // Seconds since glfwInit; drawScene reads it afresh for every use, and tests hand in a frozen one.
 using SceneClock = double (*)();
 
+// A clock that stands still at the time last given: frames drawn outside the frame loop (tests, the gallery,
+// the benchmark) show the scene at a chosen moment.
+void freezeSceneClockAt(double seconds);
+double frozenSceneClock();
+
 // N·m, where N rotates by +angle about the (unnormalised) axis.
 Mat4 rotateAboutAxis(const Mat4& m, float angle, Vec3 axis);
 // zoom is the horizontal field of view in degrees of the fixed 4:3 view.

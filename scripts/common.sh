@@ -15,6 +15,14 @@ test_packages=(
     "${program_packages[@]}"
     libgtest-dev libgmock-dev
     clang-format
+    glslang-tools
+)
+# What the browser build, its page check and its tests need: the compiler, the browser, and Node.js for the
+# test harness (its npm packages go under tests/web/node_modules).
+web_packages=(
+    emscripten python3-glad libstb-dev
+    chromium
+    nodejs
 )
 
 ensure_packages() {
@@ -33,8 +41,22 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-# build PRESET: configure and build one of CMakePresets.json's presets.
+# The web tests' npm packages, as package-lock.json pins them; puppeteer-core drives the system's Chromium and
+# downloads no browser.
+ensure_web_node_modules() {
+    local dir="$project_root/tests/web"
+    # Some Node.js packages bring npm along; Debian's has it apart.
+    command -v npm >/dev/null || ensure_packages npm
+    if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+        echo "Installing the web tests' npm packages"
+        (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
+}
+
+# build PRESET [BUILD_PRESET]: configure with one of CMakePresets.json's configure presets and build with
+# the build preset of the same name, or the one given.
 build() {
-    local preset=$1
-    (cd "$project_root" && cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" --parallel "$(nproc)")
+    local preset=$1 build_preset=${2:-$1}
+    (cd "$project_root" && cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$build_preset" --parallel "$(nproc)")
 }

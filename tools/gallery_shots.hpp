@@ -1,5 +1,5 @@
-// The gallery's pictures: which settings each frame is rendered with, and the frozen time they share.
-// Header-only, so that a test can render the same frames in its own process and compare.
+// The gallery's pictures: which settings each frame is rendered with, and the time at which they freeze the
+// scene. Header-only, so that a test can render the same frames in its own process and compare.
 #pragma once
 
 #include <cstdio>
@@ -11,9 +11,6 @@
 // 0.6 s in: the light is in front of the objects and to the right, between them and the camera, so that the
 // central cube turns a highlight towards the viewer and most visible faces are lit.
 constexpr double galleryTime = 0.6;
-inline double galleryClock() {
-    return galleryTime;
-}
 
 struct GalleryShot {
     std::string file;

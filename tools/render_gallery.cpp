@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     const FrameResources resources = harness.resources();
     for (const GalleryShot& shot : galleryShots()) {
         applyGalleryShot(shot);
-        renderFrame(resources, galleryClock);
+        freezeSceneClockAt(galleryTime);
+        renderFrame(resources, frozenSceneClock);
         const std::filesystem::path path = outDir / shot.file;
         if (!writeFrame(path)) {
             std::fprintf(stderr, "render_gallery: cannot write %s\n", path.string().c_str());

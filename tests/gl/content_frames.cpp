@@ -11,15 +11,7 @@
 
 namespace frames {
 
-namespace {
-
-double frozenSeconds = 0.0;
-
-Camera savedCamera;
-InputFlags savedFlags;
-LightingTuning savedTuning;
-
-} // namespace
+namespace {} // namespace
 
 bool isClearColour(const Rgb& c) {
     for (int i = 0; i < 3; ++i) {
@@ -40,22 +32,11 @@ int Frame::coveredPixels() const {
     return count;
 }
 
-void freezeClockAt(double seconds) {
-    frozenSeconds = seconds;
-}
-
-double frozenClock() {
-    return frozenSeconds;
-}
-
 void ContentShaderTest::SetUp() {
     REQUIRE_GL_CONTEXT();
-    savedCamera = camera;
-    savedFlags = inputFlags;
-    savedTuning = lightingTuning;
-    camera = Camera{};
-    inputFlags = InputFlags{};
-    lightingTuning = LightingTuning{};
+    programState_.emplace();
+    // A wireframe frame drawn earlier in this process leaves the polygon mode behind; drawScene sets none.
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     startup_.emplace();
     ASSERT_EQ(startup_->shaderReport(), "") << "the committed shader pair does not build";
     ready_ = true;
@@ -63,9 +44,7 @@ void ContentShaderTest::SetUp() {
 
 void ContentShaderTest::TearDown() {
     startup_.reset();
-    camera = savedCamera;
-    inputFlags = savedFlags;
-    lightingTuning = savedTuning;
+    programState_.reset();
 }
 
 void ContentShaderTest::clearAndActivate() {
@@ -74,7 +53,7 @@ void ContentShaderTest::clearAndActivate() {
 }
 
 Frame ContentShaderTest::drawAndRead() {
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
     Frame frame;
     frame.bytes.resize(static_cast<std::size_t>(width) * height * 3);
     glReadBuffer(GL_BACK);

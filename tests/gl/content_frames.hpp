@@ -9,6 +9,7 @@
 
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
+#include "tests/support/program_state.hpp"
 #include "tests/support/startup_resources.hpp"
 
 namespace frames {
@@ -33,12 +34,8 @@ struct Frame {
     int coveredPixels() const;
 };
 
-// The time the frozen clock reports.
-void freezeClockAt(double seconds);
-double frozenClock();
-
-// Builds the committed pair and the meshes; the textures are the test's business. Resets the camera and
-// the interaction state to their initial values, and puts them back at the end.
+// Builds the committed pair and the meshes; the textures are the test's business. Holds the program-wide
+// state at the program's start values for the test. Frames are drawn at frozenSceneClock's time.
 class ContentShaderTest : public testing::Test {
   protected:
     void SetUp() override;
@@ -61,6 +58,7 @@ class ContentShaderTest : public testing::Test {
     bool ready_ = false;
 
   private:
+    std::optional<ProgramStateGuard> programState_;
     void clearAndActivate();
     Frame drawAndRead();
 };

@@ -143,7 +143,7 @@ TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfIt
     {
         // Above type 3 the marker is drawn too, so objectType takes both of its values.
         lightingTuning.renderingType = 4;
-        frames::freezeClockAt(0.5);
+        freezeSceneClockAt(0.5);
         GlRecorder recorder;
         render([&] { bindMaterialTextures(startup_->textures()); });
         collectSetUniforms(recorder.calls(), false, set, missing);

@@ -96,7 +96,9 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
     return allocateOrNull(size, static_cast<std::size_t>(alignment));
 }
 
-// malloc and posix_memalign memory alike goes back through free.
+// malloc and posix_memalign memory alike goes back through free. GCC, seeing the replaced operator new
+// inlined beside it, takes that for a mismatch.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept {
     std::free(p);
 }

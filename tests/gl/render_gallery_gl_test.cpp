@@ -11,6 +11,7 @@
 
 #include "app/frame_loop.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/program_state.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/startup_resources.hpp"
 #include "tools/gallery_shots.hpp"
@@ -30,16 +31,17 @@ int runGallery(const std::string& arguments, const std::filesystem::path& log) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Top row first, as a PNG stores it; empty when the file does not decode as an 800 x 600 RGB image.
-std::vector<unsigned char> readPng(const std::filesystem::path& path) {
+// Top row first, as a PNG stores it; empty when the file does not decode as a w x h RGB image.
+std::vector<unsigned char> readPng(const std::filesystem::path& path, int expectedWidth = width,
+                                   int expectedHeight = height) {
     stbi_set_flip_vertically_on_load(0);
     int w = 0;
     int h = 0;
     int channels = 0;
     unsigned char* pixels = stbi_load(path.string().c_str(), &w, &h, &channels, 3);
     std::vector<unsigned char> image;
-    if (pixels != nullptr && w == width && h == height && channels == 3) {
-        image.assign(pixels, pixels + frameBytes);
+    if (pixels != nullptr && w == expectedWidth && h == expectedHeight && channels == 3) {
+        image.assign(pixels, pixels + static_cast<size_t>(w) * h * 3);
     }
     stbi_image_free(pixels);
     return image;
@@ -85,6 +87,7 @@ size_t backgroundPixels(const std::vector<unsigned char>& image) {
 
 TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
     REQUIRE_GL_CONTEXT();
+    const ProgramStateGuard state; // the shots set the flags and the clock
     const ScratchDirectory out("render_gallery");
     ASSERT_FALSE(out.path().empty());
     const std::filesystem::path log = out.path() / "log.txt";
@@ -108,7 +111,8 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
         EXPECT_LT(background, frameBytes / 3);
 
         applyGalleryShot(shot);
-        renderFrame(resources, galleryClock);
+        freezeSceneClockAt(galleryTime);
+        renderFrame(resources, frozenSceneClock);
         // Identical up to a few pixels: an upside-down or stale read-back differs almost everywhere.
         EXPECT_LT(differingPixels(picture, readFrame()), 100u);
     }
@@ -127,6 +131,40 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
                 EXPECT_GT(differingPixels(pictures[i], pictures[plain]), 1000u);
             }
         }
+    }
+}
+
+// The pictures in docs/gallery are today's frames, reduced as the README describes: a change to the shaders
+// or the drawing that alters any picture fails here until the gallery is rendered again. Tolerance: a pixel
+// may differ by 3 of 255 in a channel (a different llvmpipe build rounds the last bit differently), and a
+// few pixels of a picture may differ more (an edge pixel whose coverage flips).
+TEST(RenderGallery, CommittedPicturesAreTodaysFrames) {
+    REQUIRE_GL_CONTEXT();
+    const ScratchDirectory out("render_gallery");
+    ASSERT_FALSE(out.path().empty());
+    ASSERT_EQ(runGallery("'" + (out.path() / "pictures").string() + "'", out.path() / "log.txt"), 0);
+
+    const std::filesystem::path committed = std::filesystem::path(BRIGHTVALE_SOURCE_DIR) / "docs" / "gallery";
+    for (const GalleryShot& shot : galleryShots()) {
+        SCOPED_TRACE(shot.file);
+        const std::filesystem::path reduced = out.path() / ("reduced_" + shot.file);
+        const std::string command = "convert '" + (out.path() / "pictures" / shot.file).string() +
+                                    "' -resize 400x300 -strip '" + reduced.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::vector<unsigned char> expected = readPng(committed / shot.file, 400, 300);
+        const std::vector<unsigned char> actual = readPng(reduced, 400, 300);
+        ASSERT_FALSE(expected.empty()) << "missing, or not a 400 x 300 RGB PNG";
+        ASSERT_FALSE(actual.empty());
+        size_t offPixels = 0;
+        for (size_t i = 0; i < expected.size(); i += 3) {
+            for (size_t c = 0; c < 3; ++c) {
+                if (std::abs(int{expected[i + c]} - int{actual[i + c]}) > 3) {
+                    ++offPixels;
+                    break;
+                }
+            }
+        }
+        EXPECT_LE(offPixels, 20u);
     }
 }
 

@@ -81,7 +81,7 @@ class ShadedTypesByScene : public ShadedTypes, public testing::WithParamInterfac
 
 TEST_P(ShadedTypesByScene, ElevenTypesGiveElevenVisiblyDifferentFramesNoneBlank) {
     const SceneCase& c = GetParam();
-    frames::freezeClockAt(c.seconds);
+    freezeSceneClockAt(c.seconds);
     inputFlags.toggleS = c.toggleS;
     std::vector<Frame> shown;
     for (int type = 1; type <= renderingTypeCount; ++type) {
@@ -104,13 +104,13 @@ INSTANTIATE_TEST_SUITE_P(Scenes, ShadedTypesByScene, testing::ValuesIn(sceneCase
 // pixel it projects to.
 TEST_F(ShadedTypes, OnlyTheLitTypesShowTheMarkerInTheLightsColour) {
     const double t = 0.9;
-    frames::freezeClockAt(t);
+    freezeSceneClockAt(t);
     int x = 0;
     int y = 0;
-    const raycast::D3 light = raycast::widen(lightPosition(frames::frozenClock));
+    const raycast::D3 light = raycast::widen(lightPosition(frozenSceneClock));
     ASSERT_TRUE(raycast::projectToPixel(light, x, y));
     ASSERT_TRUE(x >= 0 && x < frames::width && y >= 0 && y < frames::height);
-    ASSERT_TRUE(raycast::castScene(raycast::pixelRay(x, y), frames::frozenClock, 0, false).empty());
+    ASSERT_TRUE(raycast::castScene(raycast::pixelRay(x, y), frozenSceneClock, 0, false).empty());
     for (int type = 1; type <= renderingTypeCount; ++type) {
         const Rgb seen = renderType(type).at(x, y);
         // The marker is unlit, in light.specular: white.
@@ -122,7 +122,7 @@ TEST_F(ShadedTypes, OnlyTheLitTypesShowTheMarkerInTheLightsColour) {
 }
 
 TEST_F(ShadedTypes, MaterialSwitchAndTunedExponentReachOnlyTheTypesThatReadThem) {
-    frames::freezeClockAt(0.5);
+    freezeSceneClockAt(0.5);
     inputFlags.toggleS = 1;
     for (int type = 1; type <= 7; ++type) {
         SCOPED_TRACE("type " + std::to_string(type));
@@ -195,7 +195,7 @@ TEST_P(ShadedTypesByScene, TypeTenShowsTheBackgroundThroughTheLeafsTransparentTe
     const SceneCase& c = GetParam();
     const AlphaImage leaf = leafAlpha();
     ASSERT_FALSE(leaf.alpha.empty()) << "set 2's colour image has no alpha channel";
-    frames::freezeClockAt(c.seconds);
+    freezeSceneClockAt(c.seconds);
     inputFlags.toggleS = c.toggleS;
     const Frame frame = renderType(10);
 
@@ -203,8 +203,7 @@ TEST_P(ShadedTypesByScene, TypeTenShowsTheBackgroundThroughTheLeafsTransparentTe
     int opaque = 0;
     for (int y = 1; y < frames::height - 1; y += 3) {
         for (int x = 1; x < frames::width - 1; x += 3) {
-            const auto hits =
-                raycast::castScene(raycast::pixelRay(x, y), frames::frozenClock, c.toggleS, true);
+            const auto hits = raycast::castScene(raycast::pixelRay(x, y), frozenSceneClock, c.toggleS, true);
             if (hits.empty() || hits[0].object == raycast::markerObject) {
                 continue;
             }
@@ -213,8 +212,8 @@ TEST_P(ShadedTypesByScene, TypeTenShowsTheBackgroundThroughTheLeafsTransparentTe
             double footprint = 0.0;
             bool sameFace = true;
             for (const auto& [dx, dy] : {std::pair<int, int>{1, 0}, std::pair<int, int>{0, 1}}) {
-                const auto next = raycast::castScene(raycast::pixelRay(x + dx, y + dy), frames::frozenClock,
-                                                     c.toggleS, true);
+                const auto next =
+                    raycast::castScene(raycast::pixelRay(x + dx, y + dy), frozenSceneClock, c.toggleS, true);
                 sameFace = sameFace && !next.empty() && next[0].object == hits[0].object &&
                            next[0].triangle == hits[0].triangle;
                 if (sameFace) {

@@ -23,11 +23,6 @@
 
 namespace {
 
-double frozenSeconds = 0.0;
-double frozenClock() {
-    return frozenSeconds;
-}
-
 // The frame's calls, by position: the order is fixed, so every value has its own index.
 constexpr std::size_t lookupCount = 12;
 constexpr std::size_t viewAt = 12;
@@ -126,14 +121,14 @@ class SceneDrawing : public testing::Test {
 
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
-        frozenSeconds = 0.0;
+        freezeSceneClockAt(0.0);
         startup.emplace();
         program().activate();
     }
 
     std::vector<GlCall> recordFrame(const MaterialPresets& presets = materialPresets) {
         GlRecorder recorder;
-        drawScene(program(), meshes().squareMesh, meshes().cubeMesh, presets, frozenClock);
+        drawScene(program(), meshes().squareMesh, meshes().cubeMesh, presets, frozenSceneClock);
         return recorder.calls();
     }
 
@@ -202,8 +197,8 @@ TEST_F(SceneDrawing, SetsEveryUniformInOrderAtTheLocationsItLooksUp) {
 
 TEST_F(SceneDrawing, LooksTheUniformsUpAfreshEveryFrame) {
     GlRecorder recorder;
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
     std::vector<std::string> twice = expectedNames(false);
     const std::vector<std::string> once = twice;
     twice.insert(twice.end(), once.begin(), once.end());
@@ -227,12 +222,12 @@ TEST_F(SceneDrawing, ProjectionFollowsTheZoomAsTheHorizontalFieldOfView) {
 TEST_F(SceneDrawing, LightCirclesOnItsEllipseWithTheClock) {
     for (double t : {0.0, 1.0, 2.5, pi, 4.75, 100.0}) {
         SCOPED_TRACE("t = " + std::to_string(t));
-        frozenSeconds = t;
+        freezeSceneClockAt(t);
         const std::vector<GlCall> calls = recordFrame();
         ASSERT_GT(calls.size(), lightPositionAt);
         expectNear(vec3Of(calls[lightPositionAt]), referenceLight(t), "light.position");
     }
-    frozenSeconds = 0.0;
+    freezeSceneClockAt(0.0);
     const std::vector<float> atZero = vec3Of(recordFrame()[lightPositionAt]);
     EXPECT_EQ(atZero[0], 0.0f);
     EXPECT_NEAR(atZero[2], 2.8715, 1e-3);
@@ -242,7 +237,7 @@ TEST_F(SceneDrawing, EachObjectSpinsAboutItsOwnAxisAtItsOwnPosition) {
     inputFlags.toggleS = 1;
     for (double t : {0.0, 0.7, 3.1, 12.25}) {
         SCOPED_TRACE("t = " + std::to_string(t));
-        frozenSeconds = t;
+        freezeSceneClockAt(t);
         const std::vector<GlCall> calls = recordFrame();
         ASSERT_EQ(namesOf(calls), expectedNames(false));
         for (unsigned i = 0; i < 10; ++i) {
@@ -263,7 +258,7 @@ TEST_P(SceneDrawingByType, DrawsTenObjectsAndTheMarkerOnlyAboveTypeThree) {
     const int type = GetParam();
     const bool marker = type > 3;
     lightingTuning.renderingType = type;
-    frozenSeconds = 1.25;
+    freezeSceneClockAt(1.25);
     for (const MeshCase& mesh : {MeshCase{0, 6}, MeshCase{1, 36}}) {
         SCOPED_TRACE(mesh.toggleS == 0 ? "squares" : "cubes");
         inputFlags.toggleS = mesh.toggleS;
@@ -286,7 +281,7 @@ TEST_P(SceneDrawingByType, DrawsTenObjectsAndTheMarkerOnlyAboveTypeThree) {
         EXPECT_EQ(calls[markerAt].intArg(1), 0) << "the marker is objectType 0";
         EXPECT_EQ(calls[markerAt + 1].intArg(0), meshes().cubeMesh.vertexArray)
             << "the marker is always a cube";
-        const Vec3d light = referenceLight(frozenSeconds);
+        const Vec3d light = referenceLight(frozenSceneClock());
         const Mat4d lamp = {1, 0, 0, light[0], 0, 1, 0, light[1], 0, 0, 1, light[2], 0, 0, 0, 1};
         expectNear(calls[markerAt + 2].floats, lamp, "lamp matrix");
         EXPECT_EQ(calls[markerAt + 3].args, (std::vector<std::string>{std::to_string(GL_TRIANGLES), "36",
@@ -358,7 +353,7 @@ TEST_F(SceneDrawing, PresetsGiveObjectITheirRowI) {
 
 TEST_F(SceneDrawing, LightIntensitiesChangeNoUniform) {
     lightingTuning.renderingType = 9;
-    frozenSeconds = 2.0;
+    freezeSceneClockAt(2.0);
     const std::vector<std::string> before = valuesOf(recordFrame());
     lightingTuning.ambientIntensity = 0.9f;
     lightingTuning.diffuseIntensity = 0.2f;

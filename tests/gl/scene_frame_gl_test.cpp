@@ -24,11 +24,6 @@
 
 namespace {
 
-double frozenSeconds = 0.0;
-double frozenClock() {
-    return frozenSeconds;
-}
-
 const char* flatVertexShader = R"(#version 330 core
 layout (location = 0) in vec3 aPosition;
 uniform mat4 model;
@@ -107,10 +102,10 @@ class SceneFrame : public testing::Test {
 
     // As a frame does it, short of the swap: the back buffer then holds exactly this frame.
     void renderAt(double seconds) {
-        frozenSeconds = seconds;
+        freezeSceneClockAt(seconds);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         program->activate();
-        drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets, frozenClock);
+        drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets, frozenSceneClock);
         glFinish();
     }
 

@@ -250,8 +250,7 @@ std::vector<Sample> sampleScene(int toggleS, bool withMarker, int step) {
     std::vector<Sample> samples;
     for (int y = 2 + step / 2; y < frames::height - 2; y += step) {
         for (int x = 2 + step / 2; x < frames::width - 2; x += step) {
-            std::vector<SurfaceHit> hits =
-                castScene(pixelRay(x, y), frames::frozenClock, toggleS, withMarker);
+            std::vector<SurfaceHit> hits = castScene(pixelRay(x, y), frozenSceneClock, toggleS, withMarker);
             if (hits.empty()) {
                 continue;
             }
@@ -267,7 +266,7 @@ std::vector<Sample> sampleScene(int toggleS, bool withMarker, int step) {
             for (int dy = -2; dy <= 2 && uniform; dy += 2) {
                 for (int dx = -2; dx <= 2 && uniform; dx += 2) {
                     if (dx != 0 || dy != 0) {
-                        uniform = keysOf(castScene(pixelRay(x + dx, y + dy), frames::frozenClock, toggleS,
+                        uniform = keysOf(castScene(pixelRay(x + dx, y + dy), frozenSceneClock, toggleS,
                                                    withMarker)) == keys;
                     }
                 }
@@ -359,12 +358,12 @@ constexpr int tolerance = 2;
 
 TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
     const OracleCase& c = GetParam();
-    frames::freezeClockAt(c.seconds);
+    freezeSceneClockAt(c.seconds);
     inputFlags.toggleS = c.toggleS;
     inputFlags.toggleM = c.toggleM;
     lightingTuning.specularShinyness = c.shininess;
 
-    const SceneLight light = {widen(lightPosition(frames::frozenClock)), widen(lightAmbient),
+    const SceneLight light = {widen(lightPosition(frozenSceneClock)), widen(lightAmbient),
                               widen(lightDiffuse), widen(lightSpecular)};
     const D3 eye = widen(camera.position);
     auto materialOf = [&](int object) {

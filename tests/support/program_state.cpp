@@ -2,6 +2,7 @@
 #include "tests/support/program_state.hpp"
 
 #include "app/frame_loop.hpp"
+#include "render/scene_drawing.hpp"
 
 void resetProgramState() {
     inputFlags = InputFlags{};
@@ -12,12 +13,13 @@ void resetProgramState() {
     lastCursorY = cursorStartY;
     frameDelta = 0.0f;
     lastFrameTime = 0.0f;
+    freezeSceneClockAt(0.0);
 }
 
 ProgramStateGuard::ProgramStateGuard()
     : inputFlags_(inputFlags), lightingTuning_(lightingTuning), camera_(camera),
       firstCursorEvent_(firstCursorEvent), lastCursorX_(lastCursorX), lastCursorY_(lastCursorY),
-      frameDelta_(frameDelta), lastFrameTime_(lastFrameTime) {
+      frameDelta_(frameDelta), lastFrameTime_(lastFrameTime), frozenSeconds_(frozenSceneClock()) {
     resetProgramState();
 }
 
@@ -30,4 +32,5 @@ ProgramStateGuard::~ProgramStateGuard() {
     lastCursorY = lastCursorY_;
     frameDelta = frameDelta_;
     lastFrameTime = lastFrameTime_;
+    freezeSceneClockAt(frozenSeconds_);
 }

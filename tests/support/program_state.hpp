@@ -1,5 +1,6 @@
 // The program-wide state that the callbacks and the frames share (interaction flags, lighting tuning, the
-// camera with its mouse-look memory, the frame timing), held for tests in one way in every layer.
+// camera with its mouse-look memory, the frame timing, the frozen scene clock), held for tests in one way in
+// every layer.
 #pragma once
 
 #include "input/camera.hpp"
@@ -26,4 +27,5 @@ class ProgramStateGuard {
     float lastCursorY_;
     float frameDelta_;
     float lastFrameTime_;
+    double frozenSeconds_;
 };

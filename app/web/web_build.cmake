@@ -1,0 +1,55 @@
+# The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with
+# platform_web.cpp, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and the page
+# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads. The tools,
+# tests and benchmarks are desktop programs and are not built here.
+
+find_program(GLAD_GENERATOR glad REQUIRED)
+find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+
+# emcc's JavaScript tools need Debian's acorn, which only the system's module path holds.
+set(BRIGHTVALE_EMCC_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
+set(CMAKE_C_COMPILER_LAUNCHER ${BRIGHTVALE_EMCC_LAUNCHER})
+set(CMAKE_CXX_COMPILER_LAUNCHER ${BRIGHTVALE_EMCC_LAUNCHER})
+set(CMAKE_CXX_LINKER_LAUNCHER ${BRIGHTVALE_EMCC_LAUNCHER})
+
+set(GLAD_DIR ${CMAKE_BINARY_DIR}/glad)
+add_custom_command(
+    OUTPUT ${GLAD_DIR}/src/gles2.c ${GLAD_DIR}/include/glad/gles2.h
+    COMMAND ${GLAD_GENERATOR} --reproducible --quiet --api gles2=3.0 --extensions= --out-path ${GLAD_DIR} c
+    COMMENT "Generating the GL ES 3.0 loader"
+    VERBATIM)
+add_library(glad STATIC ${GLAD_DIR}/src/gles2.c)
+target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
+
+# The shader pair reads through std::ifstream with exceptions, so C++ exceptions are caught here too.
+set(BRIGHTVALE_WEB_FLAGS -fexceptions)
+
+add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp)
+target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
+# Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
+target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
+target_include_directories(brightvale SYSTEM PUBLIC ${STB_INCLUDE_DIR})
+target_compile_definitions(brightvale PUBLIC GLFW_INCLUDE_NONE)
+target_compile_options(brightvale PUBLIC ${BRIGHTVALE_WEB_FLAGS})
+target_link_libraries(brightvale PUBLIC glad)
+target_link_libraries(brightvale PRIVATE brightvale_warnings)
+
+set(BRIGHTVALE_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+set(BRIGHTVALE_SHELL ${CMAKE_SOURCE_DIR}/app/web/shell.html)
+add_executable(Brightvale_Lighting_Maps app/main.cpp)
+target_link_libraries(Brightvale_Lighting_Maps PRIVATE brightvale brightvale_warnings)
+set_target_properties(Brightvale_Lighting_Maps PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
+                                                          ${BRIGHTVALE_RUN_DIR})
+file(GLOB_RECURSE BRIGHTVALE_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+target_link_options(Brightvale_Lighting_Maps PRIVATE
+    ${BRIGHTVALE_WEB_FLAGS}
+    -sUSE_GLFW=3
+    -sMIN_WEBGL_VERSION=2
+    -sMAX_WEBGL_VERSION=2
+    -sALLOW_MEMORY_GROWTH=1
+    -sEXPORTED_RUNTIME_METHODS=FS
+    -sMINIFY_HTML=0
+    "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
+    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
+set_property(TARGET Brightvale_Lighting_Maps APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL}
+                                                             ${BRIGHTVALE_ASSET_FILES})

@@ -1,0 +1,15 @@
+// The desktop shader text made into GLSL ES 3.00 for WebGL 2, at load time, so that one pair of shader files
+// serves both builds.
+#pragma once
+
+#include <string>
+
+// The first line that is not blank must be the desktop version line, "#version 330" with or without
+// "core" (any spacing, a trailing comment allowed). It becomes "#version 300 es" followed by
+//   precision highp float; precision highp int; precision highp sampler2D;
+// so that the ES shader computes with the 32-bit floats and ints that desktop GL 3.3 gives, and reads its
+// textures at full precision, and then by "#line N", N the number of the line after the version line, so
+// that compiler messages name the lines of the file as written. Everything else is kept byte for byte.
+// Text without that version line (an empty source after a failed read, say) is returned unchanged, for the
+// compiler to reject as it would on the desktop.
+std::string rewriteForGlslEs(const std::string& source);

@@ -1,0 +1,57 @@
+// The page loads and runs the program: its first line, a clean error console, a missing file, and Escape.
+import {after, before, test} from 'node:test';
+import assert from 'node:assert/strict';
+import {launchBrowser, ProgramPage, serveRunDirectory} from './harness.mjs';
+
+let served;
+let browser;
+before(async () => {
+    served = await serveRunDirectory();
+    browser = await launchBrowser();
+});
+after(async () => {
+    await browser?.close();
+    served?.server.close();
+});
+
+test('the first console line is the WebGL version string, and nothing goes to the error console', async () => {
+    const page = await ProgramPage.open(browser, served.url);
+    await page.waitUntilRunning();
+    await page.waitForFrames(10);
+    const [first] = await page.waitForLines(1);
+    assert.match(first, /^OpenGL ES 3\.0 \(WebGL 2\.0\b.*\)$/);
+    assert.deepEqual(page.lines, [first]);
+    assert.deepEqual(page.errors, []);
+    // The same line is in the page's console panel.
+    assert.equal(await page.page.$eval('#console', (panel) => panel.textContent), first + '\n');
+    await page.close();
+});
+
+test('a file missing from the bundle prints the desktop message, and the program goes on', async () => {
+    const page = await ProgramPage.open(browser, served.url, '?missing=resources/image_icon1_specular.png');
+    await page.waitUntilRunning();
+    await page.waitForFrames(10);
+    assert.deepEqual(await page.waitForLines(2), [page.lines[0],
+                                                  'Texture failed to load at path: resources/image_icon1_specular.png']);
+    assert.equal(page.lines.length, 2);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('Escape ends the run: the frames stop and the page says so', async () => {
+    const page = await ProgramPage.open(browser, served.url);
+    await page.waitUntilRunning();
+    await page.page.keyboard.press('Escape');
+    await page.waitUntilEnded();
+    const framesAtEnd = await page.framesDrawn();
+    // Several more of the browser's animation frames pass without a frame of the program.
+    await page.page.evaluate(() => new Promise((resolve) => {
+        let left = 10;
+        const tick = () => (--left === 0 ? resolve() : requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+    }));
+    assert.equal(await page.framesDrawn(), framesAtEnd);
+    assert.match(await page.page.$eval('#status', (line) => line.textContent), /The program has ended/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});

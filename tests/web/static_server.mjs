@@ -1,0 +1,44 @@
+// A static file server for build-web/run/ on 127.0.0.1: the page must come over http, since browsers refuse
+// to fetch the .wasm from file:// pages.
+import {createServer} from 'node:http';
+import {readFile} from 'node:fs/promises';
+import {dirname, extname, join, normalize} from 'node:path';
+import {fileURLToPath} from 'node:url';
+
+export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+export const runDir = process.env.BRIGHTVALE_WEB_RUN_DIR ?? join(sourceDir, 'build-web', 'run');
+export const pagePath = '/Brightvale_Lighting_Maps.html';
+
+const contentTypes = {
+    '.html': 'text/html',
+    '.js': 'text/javascript',
+    '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream',
+};
+
+// Serves the directory on the port (0: any free one); resolves to the server and its base URL.
+export async function serveRunDirectory(directory = runDir, port = 0) {
+    const server = createServer(async (request, response) => {
+        const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+        try {
+            const body = await readFile(join(directory, path));
+            response.writeHead(200, {'Content-Type': contentTypes[extname(path)] ?? 'application/octet-stream'});
+            response.end(body);
+        } catch {
+            response.writeHead(404);
+            response.end();
+        }
+    });
+    await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, '127.0.0.1', resolve);
+    });
+    return {server, url: `http://127.0.0.1:${server.address().port}`};
+}
+
+// Run directly: serve until interrupted and print the page's address.
+if (process.argv[1] === fileURLToPath(import.meta.url)) {
+    const {url} = await serveRunDirectory(runDir, Number(process.env.BRIGHTVALE_WEB_PORT ?? 8000));
+    console.log(`Serving ${runDir}`);
+    console.log(`Open ${url}${pagePath} (Ctrl+C stops the server)`);
+}
