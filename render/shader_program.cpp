@@ -1,21 +1,38 @@
 // The one linked GL program built from the external shader pair, and its uniform setters.
 #include "render/shader_program.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
-ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
-    std::string vertexCode;
-    std::string fragmentCode;
+namespace {
+
+// Opens a shader file, or fails exactly as the open of a missing file fails when the path names anything
+// but a regular file of at most maxShaderFileBytes: a FIFO would block the open, /dev/zero would never end,
+// and a directory would read as an empty text.
+void openShaderFile(std::ifstream& file, const char* path) {
+    struct stat status {};
+    if (stat(path, &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > maxShaderFileBytes)) {
+        // The exception mask turns this into the very failure that a failed open raises.
+        file.setstate(std::ios_base::failbit);
+    }
+    file.open(path);
+}
+
+} // namespace
+
+ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath) {
+    ShaderSources sources;
     std::ifstream vertexFile;
     std::ifstream fragmentFile;
     vertexFile.exceptions(std::ifstream::failbit | std::ifstream::badbit);
     fragmentFile.exceptions(std::ifstream::failbit | std::ifstream::badbit);
     try {
         // A failed open throws at once, so the fragment file is not tried when the vertex file fails.
-        vertexFile.open(vertexPath);
-        fragmentFile.open(fragmentPath);
+        openShaderFile(vertexFile, vertexPath);
+        openShaderFile(fragmentFile, fragmentPath);
         std::stringstream vertexStream;
         std::stringstream fragmentStream;
         vertexStream << vertexFile.rdbuf();
@@ -23,19 +40,24 @@ ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
         vertexFile.close();
         fragmentFile.close();
         // Nothing below can throw, so a caught failure always leaves both sources empty.
-        vertexCode = vertexStream.str();
-        fragmentCode = fragmentStream.str();
+        sources.vertex = vertexStream.str();
+        sources.fragment = fragmentStream.str();
     } catch (const std::ios_base::failure& failure) {
         std::cout << "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " << failure.what() << std::endl;
     }
+    return sources;
+}
 
-    const char* vertexText = vertexCode.c_str();
+ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
+    const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
+
+    const char* vertexText = sources.vertex.c_str();
     const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(vertexShader, 1, &vertexText, nullptr);
     glCompileShader(vertexShader);
     reportBuildStatus(vertexShader, "VERTEX");
 
-    const char* fragmentText = fragmentCode.c_str();
+    const char* fragmentText = sources.fragment.c_str();
     const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragmentShader, 1, &fragmentText, nullptr);
     glCompileShader(fragmentShader);
@@ -63,7 +85,9 @@ void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
     if (status != 0) {
         return;
     }
-    char infoLog[1024];
+    // Starts empty: GL writes nothing into it for a name that is not a shader or program (zero, after a
+    // driver failure), and the report then carries no log rather than whatever the stack held.
+    char infoLog[1024] = "";
     if (isProgram) {
         glGetProgramInfoLog(object, sizeof infoLog, nullptr, infoLog);
     } else {

@@ -3,9 +3,25 @@
 
 #include <glad/gl.h>
 
+#include <cstdint>
 #include <string>
 
 #include "render/linear_algebra.hpp"
+
+// A shader file above this size is a read failure: the committed pair is 13 KB, so megabytes are not a shader
+// but a wrong file, and its whole text would be held twice and handed to the compiler.
+constexpr std::int64_t maxShaderFileBytes = std::int64_t{4} << 20;
+
+struct ShaderSources {
+    std::string vertex;
+    std::string fragment;
+};
+
+// Reads the vertex file, then the fragment file, whole. A file that cannot be opened, or names anything but
+// a regular file of at most maxShaderFileBytes, gives one line "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: "
+// with the stream failure's text, and both sources empty; the fragment file is then not opened if the
+// vertex file failed.
+ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath);
 
 class ShaderProgram {
   public:

@@ -141,6 +141,9 @@ ChildProcess::ChildProcess(const SpawnOptions& options) {
         }
         posix_spawn_file_actions_adddup2(&actions, source, theirs);
     }
+    for (int closed : options.closedDescriptors) {
+        posix_spawn_file_actions_addclose(&actions, closed);
+    }
     if (!options.workingDirectory.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, options.workingDirectory.c_str());
     }
@@ -475,6 +478,7 @@ ProgramSession::ProgramSession(SessionOptions options) {
     setVariable(spawn.environment, "LD_PRELOAD", frameProbePath());
     setVariable(spawn.environment, "BRIGHTVALE_FRAME_PROBE_FD", std::to_string(frameProbeDescriptor));
     spawn.capturedDescriptors = {frameProbeDescriptor};
+    spawn.closedDescriptors = options.closedDescriptors;
     if (options.traceCalls) {
         setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FD", std::to_string(callTraceDescriptor));
         setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FRAMES", std::to_string(options.tracedFrames));

@@ -60,6 +60,8 @@ struct SpawnOptions {
     std::vector<std::pair<int, int>> passedDescriptors;
     // Descriptors of the child, besides its standard output and error, whose writes are collected too.
     std::vector<int> capturedDescriptors;
+    // Descriptors of the child closed before it starts (standard output, say, for a console closed at start).
+    std::vector<int> closedDescriptors = {};
 };
 
 // A child process whose standard output and standard error are drained by a thread of ours, so it never
@@ -181,6 +183,8 @@ struct SessionOptions {
     // The frame probe's call trace (see tools/frame_probe.cpp) of start-up, this many frames and shut-down.
     bool traceCalls = false;
     int tracedFrames = 2;
+    // As SpawnOptions::closedDescriptors.
+    std::vector<int> closedDescriptors = {};
 };
 
 // One run of the program on a display of its own, and the user's hands on it.

@@ -187,6 +187,11 @@ std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
     return sources;
 }
 
+// The heads of the status blocks a build prints, in order.
+const std::string vertexBlock = std::string(compilePrefix) + "VERTEX";
+const std::string fragmentBlock = std::string(compilePrefix) + "FRAGMENT";
+const std::string programBlock = std::string(linkPrefix) + "PROGRAM";
+
 struct BuildCase {
     const char* name;
     std::optional<std::string> vertexFile;   // nullopt: no such file
@@ -194,26 +199,59 @@ struct BuildCase {
     bool readFailure;
     std::string vertexSource;   // what must reach glShaderSource
     std::string fragmentSource; // what must reach glShaderSource
+    // The status blocks in order, each a head line, the driver's log and the separator; nullopt where
+    // only the driver can say (it may or may not accept an empty source).
+    std::optional<std::vector<std::string>> blocks;
+    bool links;          // the program's link status afterwards
+    bool logFillsBuffer; // the first block's log is cut to the 1023 characters the buffer holds
 };
 
 const std::vector<BuildCase> buildCases = {
-    {"valid pair", validVertex, validFragment, false, validVertex, validFragment},
+    {"valid pair", validVertex, validFragment, false, validVertex, validFragment, std::vector<std::string>{},
+     true, false},
     // The fragment file is never opened, so its text is not used.
-    {"vertex file missing", std::nullopt, validFragment, true, "", ""},
+    {"vertex file missing", std::nullopt, validFragment, true, "", "", std::nullopt, false, false},
     // The vertex file was read, but the failure comes before either source is kept.
-    {"fragment file missing", validVertex, std::nullopt, true, "", ""},
-    {"both files missing", std::nullopt, std::nullopt, true, "", ""},
-    {"empty vertex file", std::string(), validFragment, false, "", validFragment},
-    {"empty fragment file", validVertex, std::string(), false, validVertex, ""},
-    {"vertex compile error", brokenVertex, validFragment, false, brokenVertex, validFragment},
-    {"fragment compile error", validVertex, brokenFragment, false, validVertex, brokenFragment},
+    {"fragment file missing", validVertex, std::nullopt, true, "", "", std::nullopt, false, false},
+    {"both files missing", std::nullopt, std::nullopt, true, "", "", std::nullopt, false, false},
+    {"empty vertex file", std::string(), validFragment, false, "", validFragment, std::nullopt, false, false},
+    {"empty fragment file", validVertex, std::string(), false, validVertex, "", std::nullopt, false, false},
+    // A failed compile still links, and the link's failure follows as a block of its own.
+    {"vertex compile error", brokenVertex, validFragment, false, brokenVertex, validFragment,
+     std::vector<std::string>{vertexBlock, programBlock}, false, false},
+    {"fragment compile error", validVertex, brokenFragment, false, validVertex, brokenFragment,
+     std::vector<std::string>{fragmentBlock, programBlock}, false, false},
     {"fragment input of another type", validVertex, fragmentWithMismatchedInput, false, validVertex,
-     fragmentWithMismatchedInput},
+     fragmentWithMismatchedInput, std::vector<std::string>{programBlock}, false, false},
     {"function declared, never defined", vertexWithUndefinedFunction, validFragment, false,
-     vertexWithUndefinedFunction, validFragment},
+     vertexWithUndefinedFunction, validFragment, std::vector<std::string>{programBlock}, false, false},
     {"log longer than the buffer", vertexWithManyErrors(), validFragment, false, vertexWithManyErrors(),
-     validFragment},
+     validFragment, std::vector<std::string>{vertexBlock, programBlock}, false, true},
 };
+
+struct StatusBlock {
+    std::string head;
+    std::string log;
+};
+
+// The blocks of a build's output after any read-failure line, cut at the literal separator line.
+std::optional<std::vector<StatusBlock>> statusBlocks(std::string output) {
+    if (output.rfind(readPrefix, 0) == 0) {
+        output.erase(0, output.find('\n') + 1);
+    }
+    const std::string separatorLine = "\n -- --------------------------------------------------- -- \n";
+    std::vector<StatusBlock> blocks;
+    while (!output.empty()) {
+        const std::size_t headEnd = output.find('\n');
+        const std::size_t end = output.find(separatorLine);
+        if (headEnd == std::string::npos || end == std::string::npos || end < headEnd) {
+            return std::nullopt;
+        }
+        blocks.push_back({output.substr(0, headEnd), output.substr(headEnd + 1, end - headEnd - 1)});
+        output.erase(0, end + separatorLine.size());
+    }
+    return blocks;
+}
 
 TEST_F(ShaderFiles, EachBuildPrintsTheReadFailureAndTheDriversVerdictExactly) {
     REQUIRE_GL_CONTEXT();
@@ -223,21 +261,39 @@ TEST_F(ShaderFiles, EachBuildPrintsTheReadFailureAndTheDriversVerdictExactly) {
         SCOPED_TRACE(c.name);
         const Build result = build(c.vertexFile, c.fragmentFile);
         EXPECT_EQ(sourcesPassed(result.calls), (std::vector<std::string>{c.vertexSource, c.fragmentSource}));
+        // Exactly one read line, first, and only where a file failed; then the driver's verdict on an
+        // identical pair, each log cut to 1023 characters.
         const std::string readLine = c.readFailure ? readPrefix + failureText + "\n" : "";
         EXPECT_EQ(result.output, readLine + expectedBuildReport(c.vertexSource, c.fragmentSource));
         // The build always runs to its end: both compiles and the link, whatever failed before.
         EXPECT_EQ(std::count(result.names.begin(), result.names.end(), "glCompileShader"), 2);
         EXPECT_EQ(std::count(result.names.begin(), result.names.end(), "glLinkProgram"), 1);
-    }
-}
 
-TEST_F(ShaderFiles, ValidPairPrintsNothingAndLinks) {
-    REQUIRE_GL_CONTEXT();
-    const Build result = build(validVertex, validFragment);
-    EXPECT_EQ(result.output, "");
-    GLint linked = 0;
-    glGetProgramiv(result.programId, GL_LINK_STATUS, &linked);
-    EXPECT_EQ(linked, GL_TRUE);
+        // The blocks as the program's own format gives them, independently of the twin build above.
+        const std::optional<std::vector<StatusBlock>> blocks = statusBlocks(result.output);
+        ASSERT_TRUE(blocks.has_value()) << "not a sequence of blocks:\n" << result.output;
+        if (c.blocks) {
+            std::vector<std::string> heads;
+            for (const StatusBlock& b : *blocks) {
+                heads.push_back(b.head);
+            }
+            EXPECT_EQ(heads, *c.blocks);
+        }
+        for (std::size_t i = 0; i < blocks->size(); ++i) {
+            const std::string& log = (*blocks)[i].log;
+            EXPECT_FALSE(log.empty()) << (*blocks)[i].head << ": the driver's log is missing";
+            if (i == 0 && c.logFillsBuffer) {
+                EXPECT_EQ(log.size(), 1023u);
+            } else {
+                EXPECT_LT(log.size(), 1023u);
+            }
+        }
+        GLint linked = -1;
+        glGetProgramiv(result.programId, GL_LINK_STATUS, &linked);
+        EXPECT_EQ(linked, c.links ? GL_TRUE : GL_FALSE);
+        // An unlinked program is kept.
+        EXPECT_EQ(glIsProgram(result.programId), GL_TRUE);
+    }
 }
 
 TEST(ShaderProgram, CommittedPairLinksSilently) {
@@ -249,25 +305,6 @@ TEST(ShaderProgram, CommittedPairLinksSilently) {
     GLint linked = 0;
     glGetProgramiv(program.programId, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
-}
-
-TEST_F(ShaderFiles, MissingFileGivesExactlyOneReadLineBeforeTheDriversReports) {
-    REQUIRE_GL_CONTEXT();
-    for (const bool vertexMissing : {true, false}) {
-        SCOPED_TRACE(vertexMissing ? "vertex missing" : "fragment missing");
-        const Build result =
-            vertexMissing ? build(std::nullopt, validFragment) : build(validVertex, std::nullopt);
-        const std::vector<std::string> lines = splitLines(result.output);
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines[0], readPrefix + streamFailureText());
-        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [](const std::string& line) { return line.rfind(readPrefix, 0) == 0; }),
-                  1);
-        // Only the status reports follow the read line.
-        for (std::size_t i = 1; i < lines.size(); ++i) {
-            EXPECT_EQ(lines[i].find("FILE_NOT_SUCCESSFULLY_READ"), std::string::npos) << lines[i];
-        }
-    }
 }
 
 // Whether building from the two paths opens the file at watched, as the kernel reports it.
@@ -292,73 +329,6 @@ TEST_F(ShaderFiles, FragmentFileIsNotOpenedWhenTheVertexFileFails) {
     // The watch itself works: with both files present the fragment file is read.
     EXPECT_TRUE(buildOpens(file("shader.vs", validVertex), fragmentPath, fragmentPath));
     EXPECT_FALSE(buildOpens(file("shader.vs", std::nullopt), fragmentPath, fragmentPath));
-}
-
-TEST_F(ShaderFiles, CompileErrorBlockHasTypeWordLogAndSeparator) {
-    REQUIRE_GL_CONTEXT();
-    ASSERT_EQ(separator.size(), 60u);
-    struct Stage {
-        const char* word;
-        GLenum type;
-        std::string vertex;
-        std::string fragment;
-        std::string broken;
-    };
-    const Stage stages[] = {{"VERTEX", GL_VERTEX_SHADER, brokenVertex, validFragment, brokenVertex},
-                            {"FRAGMENT", GL_FRAGMENT_SHADER, validVertex, brokenFragment, brokenFragment}};
-    for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.word);
-        const GLuint twin = compileShader(stage.type, stage.broken);
-        const std::string log = shaderInfoLog(twin);
-        glDeleteShader(twin);
-        ASSERT_FALSE(log.empty());
-        ASSERT_LT(log.size(), 1024u);
-
-        const Build result = build(stage.vertex, stage.fragment);
-        const std::string expectedBlock = std::string("ERROR::SHADER_COMPILATION_ERROR of type: ") +
-                                          stage.word + "\n" + log +
-                                          "\n -- --------------------------------------------------- -- \n";
-        EXPECT_EQ(result.output.substr(0, expectedBlock.size()), expectedBlock);
-        // The link is still attempted, and its failure follows as a second block.
-        EXPECT_NE(result.output.find("ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n", expectedBlock.size()),
-                  std::string::npos);
-    }
-}
-
-TEST_F(ShaderFiles, LinkFailurePrintsOnlyTheProgramBlock) {
-    REQUIRE_GL_CONTEXT();
-    const std::pair<std::string, std::string> pairs[] = {{validVertex, fragmentWithMismatchedInput},
-                                                         {vertexWithUndefinedFunction, validFragment}};
-    for (const auto& [vertex, fragment] : pairs) {
-        const Build result = build(vertex, fragment);
-        const std::string head = "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n";
-        ASSERT_EQ(result.output.substr(0, head.size()), head);
-        EXPECT_GT(result.output.size(), head.size() + separator.size() + 1) << "the driver's log is missing";
-        EXPECT_EQ(result.output.substr(result.output.size() - separator.size() - 1), separator + "\n");
-        EXPECT_EQ(result.output.find("COMPILATION"), std::string::npos);
-        GLint linked = 1;
-        glGetProgramiv(result.programId, GL_LINK_STATUS, &linked);
-        EXPECT_EQ(linked, GL_FALSE);
-        // The unlinked program is kept.
-        EXPECT_EQ(glIsProgram(result.programId), GL_TRUE);
-    }
-}
-
-TEST_F(ShaderFiles, LogLongerThan1023CharactersIsCut) {
-    REQUIRE_GL_CONTEXT();
-    const std::string source = vertexWithManyErrors();
-    const GLuint twin = compileShader(GL_VERTEX_SHADER, source);
-    const std::string fullLog = shaderInfoLog(twin);
-    glDeleteShader(twin);
-    ASSERT_GT(fullLog.size(), 1100u) << "the fixture no longer makes a long log";
-
-    const Build result = build(source, validFragment);
-    const std::string head = std::string(compilePrefix) + "VERTEX\n";
-    ASSERT_EQ(result.output.substr(0, head.size()), head);
-    const std::size_t end = result.output.find(separator + "\n");
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_EQ(end - head.size(), 1023u);
-    EXPECT_EQ(result.output.substr(head.size(), 1023), fullLog.substr(0, 1023));
 }
 
 std::string callText(const GlCall& call) {
@@ -491,3 +461,27 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
 }
 
 } // namespace
+
+// Leaves a kilobyte and more of the stack below the caller filled with a visible byte, where the next call
+// at the same depth keeps its locals.
+__attribute__((noinline)) void fillStack(char byte) {
+    volatile char filler[4096];
+    for (volatile char& c : filler) {
+        c = byte;
+    }
+}
+
+// After a driver failure the name can be zero: GL then writes no log at all, and the report carries an
+// empty one rather than whatever the stack held.
+TEST(ShaderProgramStatus, ZeroNameReportsAnEmptyLog) {
+    REQUIRE_GL_CONTEXT();
+    for (const std::string word : {"VERTEX", "PROGRAM"}) {
+        SCOPED_TRACE(word);
+        const std::string prefix = word == "PROGRAM" ? linkPrefix : compilePrefix;
+        fillStack('#');
+        const StatusCheck zero = checkStatus(0, word);
+        EXPECT_EQ(zero.output, prefix + word + "\n" + separator + "\n");
+        while (glGetError() != GL_NO_ERROR) {
+        }
+    }
+}

@@ -1,0 +1,256 @@
+// The real program over hostile and odd files in the places a user replaces by hand: each gets the line
+// that an unreadable file gets, the program goes on drawing within a bounded memory, and Escape ends it
+// with status 0. And the program started with its standard descriptors closed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/program_session.hpp"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string craftedDirectory = BRIGHTVALE_SOURCE_DIR "/tests/fuzz/corpus/image_decode/";
+
+// The program's peak resident size while it draws. A normal start peaks well under half of this; every
+// hostile file below once took from 1 GiB to unbounded memory. The sanitizer build carries its shadow
+// memory and quarantine on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long peakBoundKib = 1024L * 1024;
+#else
+constexpr long peakBoundKib = 512L * 1024;
+#endif
+
+// What a user may leave in a file's place. A regular file with content is read by the shader reader (and
+// fails to compile); everything else must read as a missing file does, in every place.
+struct Hostile {
+    const char* label;
+    void (*make)(const fs::path& path);
+    bool regularFile;
+};
+
+void PrintTo(const Hostile& h, std::ostream* out) {
+    *out << h.label;
+}
+
+template <const char* name>
+void crafted(const fs::path& path) {
+    fs::copy_file(craftedDirectory + name, path);
+}
+
+// The crafted files of tests/fuzz/corpus/image_decode/ (see craft_inputs.py there).
+constexpr char overfullHuffman[] = "huffman_table_overfull.jpg";
+constexpr char ppmHeader[] = "header_16384_square.ppm";
+constexpr char gifHeader[] = "header_16384_square.gif";
+constexpr char bmpHeader[] = "header_16384_square.bmp";
+constexpr char widerThanTextures[] = "wider_than_texture_limit.png";
+constexpr char inflatesToGib[] = "inflates_to_1_gib.png";
+constexpr char pnmDigits[] = "pnm_width_of_92_digits.pgm";
+constexpr char hdrCutShort[] = "hdr_scanline_cut_short.hdr";
+constexpr char unsetEntries[] = "progressive_jpeg_reads_unset_huffman_entries.jpg";
+
+const Hostile hostileFiles[] = {
+    {"JpegWithAnOverfullHuffmanTable", crafted<overfullHuffman>, true},
+    {"PpmHeaderOf16384Square", crafted<ppmHeader>, true},
+    {"GifHeaderOf16384Square", crafted<gifHeader>, true},
+    {"BmpHeaderOf16384Square", crafted<bmpHeader>, true},
+    {"PngWiderThanTheTextureLimit", crafted<widerThanTextures>, true},
+    {"PngInflatingToAGibibyte", crafted<inflatesToGib>, true},
+    {"PnmWidthOf92Digits", crafted<pnmDigits>, true},
+    {"HdrScanlineCutShort", crafted<hdrCutShort>, true},
+    {"JpegReadingUnsetHuffmanEntries", crafted<unsetEntries>, true},
+    {"Empty", [](const fs::path& path) { std::ofstream{path}; }, true},
+    {"Missing", [](const fs::path&) {}, false},
+    {"Directory", [](const fs::path& path) { fs::create_directory(path); }, false},
+    {"Fifo", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
+    {"SymlinkToDevZero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, false},
+    {"SparseGibibyte",
+     [](const fs::path& path) {
+         std::ofstream{path};
+         fs::resize_file(path, std::uintmax_t{1} << 30);
+     },
+     false},
+};
+
+struct Place {
+    const char* label;
+    const char* file;
+    bool isShader;
+};
+
+void PrintTo(const Place& p, std::ostream* out) {
+    *out << p.label;
+}
+
+const Place places[] = {
+    {"FirstSetsDiffuseImage", "resources/image_icon1.jpg", false},
+    {"SecondSetsAmbientImage", "resources/image_icon2_w_transparency_ambient.png", false},
+    {"FragmentShader", "Brightvale_Lighting_Maps_shader.fs", true},
+};
+
+// A working directory with the run directory's shader pair and images.
+void copyRunFiles(const fs::path& to) {
+    fs::copy(runDirectory() + "/Brightvale_Lighting_Maps_shader.vs", to);
+    fs::copy(runDirectory() + "/Brightvale_Lighting_Maps_shader.fs", to);
+    fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
+}
+
+// VmHWM of /proc/<pid>/status, in KiB; -1 if it cannot be read.
+long peakResidentKib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (startsWith(line, "VmHWM:")) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return -1;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The line the shader reader prints for a missing file: the standard library's text for a failed open.
+std::string missingShaderLine() {
+    std::ifstream stream;
+    stream.exceptions(std::ifstream::failbit | std::ifstream::badbit);
+    try {
+        stream.open("/nonexistent-directory/missing.fs");
+    } catch (const std::ios_base::failure& failure) {
+        return std::string("ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ") + failure.what();
+    }
+    return "";
+}
+
+// Starts the program, waits for it to draw, checks that it keeps drawing and its peak memory, and ends it
+// with Escape. Returns what it printed before its first frame, without the version line.
+std::vector<std::string> runToEscape(const fs::path& workingDirectory) {
+    SessionOptions options;
+    options.workingDirectory = workingDirectory.string();
+    ProgramSession session(options);
+    session.waitUntilRunning();
+    const long framesAtStart = session.presentedFrames();
+    session.waitForHandledInput();
+    session.waitForHandledInput();
+    EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+    const long peak = peakResidentKib(session.program().pid());
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, peakBoundKib) << "peak resident size " << peak / 1024 << " MiB";
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+    std::vector<std::string> lines = linesOf(session.startupOutput());
+    if (!lines.empty()) {
+        lines.erase(lines.begin());
+    }
+    return lines;
+}
+
+class HostileFileTest : public testing::TestWithParam<std::tuple<Hostile, Place>> {
+  protected:
+    ScratchDirectory directory_{"brightvale-e2e-hostile"};
+};
+
+} // namespace
+
+TEST_P(HostileFileTest, GetsTheUnreadableFileLineAndTheRunGoesOn) {
+    const auto& [hostile, place] = GetParam();
+    copyRunFiles(directory_.path());
+    const fs::path target = directory_.path() / place.file;
+    fs::remove(target);
+    hostile.make(target);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const std::vector<std::string> printed = runToEscape(directory_.path());
+    if (!place.isShader) {
+        EXPECT_EQ(printed,
+                  std::vector<std::string>{std::string("Texture failed to load at path: ") + place.file});
+    } else if (!hostile.regularFile) {
+        // The read failure, then the compiler's and linker's reports on the empty sources.
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.front(), missingShaderLine());
+        for (const std::string& line : printed) {
+            EXPECT_EQ(line.find("Texture failed"), std::string::npos) << line;
+        }
+    } else {
+        // A regular file is a shader text to the reader: no read failure, whatever the compiler makes of it.
+        for (const std::string& line : printed) {
+            EXPECT_EQ(line.find("FILE_NOT_SUCCESSFULLY_READ"), std::string::npos) << line;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest,
+                         testing::Combine(testing::ValuesIn(hostileFiles), testing::ValuesIn(places)),
+                         [](const testing::TestParamInfo<std::tuple<Hostile, Place>>& info) {
+                             return std::string(std::get<0>(info.param).label) + "As" +
+                                    std::get<1>(info.param).label;
+                         });
+
+// The 19-byte header in every image file at once: once 13 GB and a window frozen for 44 s.
+TEST(HostileFiles, SizeHeaderInEveryImageGivesOneLinePerLoad) {
+    const ScratchDirectory directory("brightvale-e2e-hostile");
+    copyRunFiles(directory.path());
+    std::vector<std::string> expected;
+    for (const auto& entry : fs::directory_iterator(directory.path() / "resources")) {
+        fs::remove(entry.path());
+        fs::copy_file(craftedDirectory + ppmHeader, entry.path());
+    }
+    const std::vector<std::string> printed = runToEscape(directory.path());
+    // Eight loads, the second set's diffuse image twice.
+    EXPECT_EQ(printed.size(), 8u);
+    for (const std::string& line : printed) {
+        EXPECT_TRUE(startsWith(line, "Texture failed to load at path: resources/")) << line;
+    }
+}
+
+namespace {
+
+struct ClosedAtStart {
+    const char* label;
+    std::vector<int> descriptors;
+};
+
+void PrintTo(const ClosedAtStart& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class ClosedDescriptorsTest : public testing::TestWithParam<ClosedAtStart> {};
+
+const ClosedAtStart closedAtStart[] = {
+    {"StandardOutput", {1}},
+    {"OutputAndError", {1, 2}},
+    {"AllThree", {0, 1, 2}},
+};
+
+} // namespace
+
+// Without its own /dev/null in their place, the X connection would take descriptor 1 and the version line
+// would go into the protocol stream, blocking the program inside the windowing library.
+TEST_P(ClosedDescriptorsTest, ProgramDrawsAndEndsOnEscape) {
+    SessionOptions options;
+    options.closedDescriptors = GetParam().descriptors;
+    ProgramSession session(options);
+    session.waitUntilRunning();
+    const long framesAtStart = session.presentedFrames();
+    session.waitForHandledInput();
+    EXPECT_GT(session.presentedFrames(), framesAtStart);
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Closed, ClosedDescriptorsTest, testing::ValuesIn(closedAtStart),
+                         [](const testing::TestParamInfo<ClosedAtStart>& info) { return info.param.label; });
