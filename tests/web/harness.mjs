@@ -1,9 +1,10 @@
 // The page of the browser build in the system's headless Chromium: a static server on 127.0.0.1 for
 // build-web/run/, one browser per test file, and waits on what the page reports (console lines, frames
 // drawn, the end of the run), never on the clock.
+import {after, before} from 'node:test';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
-import {pagePath} from './static_server.mjs';
+import {pagePath, serveRunDirectory} from './static_server.mjs';
 
 export {pagePath, runDir, serveRunDirectory, sourceDir} from './static_server.mjs';
 
@@ -118,6 +119,22 @@ export class ProgramPage {
 // shading and texture filtering differently in the last bits: over the 22 frames of the types, the web
 // frame differs from the desktop's by at most 4 in nearly every pixel (the clear colour's 76.5 rounds to 76
 // or 77, for one), and by up to about 45 in mipmapped texels.
+// One server and one browser for a test file, started before its first test and closed after its last.
+// openPage(query) opens a fresh page of the program in that browser.
+export function browserForTestFile() {
+    let served;
+    let browser;
+    before(async () => {
+        served = await serveRunDirectory();
+        browser = await launchBrowser();
+    });
+    after(async () => {
+        await browser?.close();
+        served?.server.close();
+    });
+    return {openPage: (query = '') => ProgramPage.open(browser, served.url, query)};
+}
+
 export const channelTolerance = 16;
 // How many pixels may differ by more than that: polygon edges fall on different pixels. Measured on
 // these frames at most 318 pixels; the two closest distinct desktop frames (squares of types 8 and 9)

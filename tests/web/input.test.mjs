@@ -1,19 +1,10 @@
 // Real key and wheel events through the browser: the tuning echo, byte for byte the lines that the desktop's
 // end-to-end tests expect (tests/e2e/scroll_tuning_e2e_test.cpp), and the plain wheel's zoom.
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {decodePng, differingPixels, launchBrowser, ProgramPage, serveRunDirectory} from './harness.mjs';
+import {decodePng, differingPixels, browserForTestFile} from './harness.mjs';
 
-let served;
-let browser;
-before(async () => {
-    served = await serveRunDirectory();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    served?.server.close();
-});
+const browser = browserForTestFile();
 
 const ambient = (value) => `Shift held, ambientIntensity ${value}`;
 const diffuse = (value) => `Alt held, diffuseIntensity ${value}`;
@@ -75,7 +66,7 @@ async function perform(page, step) {
 // Each case in a fresh load of the page, so that it starts from the initial values as the desktop's do.
 for (const [name, steps, expected] of cases) {
     test(`wheel: ${name}`, async () => {
-        const page = await ProgramPage.open(browser, served.url);
+        const page = await browser.openPage();
         await page.waitUntilRunning();
         await page.pointAtCanvas();
         for (const step of steps) {
@@ -92,7 +83,7 @@ for (const [name, steps, expected] of cases) {
 
 // The plain wheel zooms: five notches up narrow the view, five down bring back the same frame.
 test('the plain wheel zooms in and back', async () => {
-    const page = await ProgramPage.open(browser, served.url, '?clock=0.6');
+    const page = await browser.openPage('?clock=0.6');
     await page.waitUntilRunning();
     await page.pointAtCanvas();
     await page.waitForFrames(2);
@@ -116,7 +107,7 @@ test('the plain wheel zooms in and back', async () => {
 // The browser's own uses of these events (Ctrl+wheel page zoom, Shift+wheel sideways scrolling, the Alt
 // menu) are cancelled over the canvas: every one reaches the window with its default prevented.
 test('the browser does not act on the wheel and Alt over the canvas', async () => {
-    const page = await ProgramPage.open(browser, served.url);
+    const page = await browser.openPage();
     await page.waitUntilRunning();
     await page.pointAtCanvas();
     await page.page.evaluate(() => {

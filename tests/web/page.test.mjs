@@ -1,21 +1,12 @@
 // The page loads and runs the program: its first line, a clean error console, a missing file, and Escape.
-import {after, before, test} from 'node:test';
+import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {launchBrowser, ProgramPage, serveRunDirectory} from './harness.mjs';
+import {browserForTestFile} from './harness.mjs';
 
-let served;
-let browser;
-before(async () => {
-    served = await serveRunDirectory();
-    browser = await launchBrowser();
-});
-after(async () => {
-    await browser?.close();
-    served?.server.close();
-});
+const browser = browserForTestFile();
 
 test('the first console line is the WebGL version string, and nothing goes to the error console', async () => {
-    const page = await ProgramPage.open(browser, served.url);
+    const page = await browser.openPage();
     await page.waitUntilRunning();
     await page.waitForFrames(10);
     const [first] = await page.waitForLines(1);
@@ -28,7 +19,7 @@ test('the first console line is the WebGL version string, and nothing goes to th
 });
 
 test('a file missing from the bundle prints the desktop message, and the program goes on', async () => {
-    const page = await ProgramPage.open(browser, served.url, '?missing=resources/image_icon1_specular.png');
+    const page = await browser.openPage('?missing=resources/image_icon1_specular.png');
     await page.waitUntilRunning();
     await page.waitForFrames(10);
     assert.deepEqual(await page.waitForLines(2), [page.lines[0],
@@ -39,7 +30,7 @@ test('a file missing from the bundle prints the desktop message, and the program
 });
 
 test('Escape ends the run: the frames stop and the page says so', async () => {
-    const page = await ProgramPage.open(browser, served.url);
+    const page = await browser.openPage();
     await page.waitUntilRunning();
     await page.page.keyboard.press('Escape');
     await page.waitUntilEnded();
