@@ -33,6 +33,7 @@
 #include "render/es_texture_formats.hpp"
 #include "render/glsl_es_rewrite.hpp"
 #include "render/line_indices.hpp"
+#include "render/scene_drawing.hpp"
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 
@@ -189,12 +190,9 @@ struct KeptResources {
     const MaterialPresets* materialPresets;
 };
 KeptResources* kept = nullptr;
-double frozenSeconds = 0.0;
+// The page's frozen moment, or NaN for the running clock; read once, before the first frame.
+double pageClock = 0.0;
 int framesDrawn = 0;
-
-double frozenClock() {
-    return frozenSeconds;
-}
 
 void browserFrame() {
     const FrameResources resources{kept->window, kept->program, kept->meshes, kept->materialTextures,
@@ -207,12 +205,10 @@ void browserFrame() {
         reportRunEnded();
         return;
     }
-    const double frozen = frozenClockFromPage();
-    if (std::isnan(frozen)) {
+    if (std::isnan(pageClock)) {
         runFrame(resources);
     } else {
-        frozenSeconds = frozen;
-        runFrame(resources, frozenClock);
+        runFrame(resources, frozenSceneClock);
     }
     reportFrameDrawn(++framesDrawn);
 }
@@ -247,6 +243,8 @@ void runFrames(const FrameResources& resources) {
                                     squareIndices));
     outlines.push_back(
         buildOutline(kept->meshes.cubeMesh.vertexArray, kept->meshes.cubeMesh.indexBuffer, cubeIndices));
+    pageClock = frozenClockFromPage();
+    freezeSceneClockAt(pageClock);
     glfwSetScrollCallback(kept->window, scrollInDesktopNotches);
     glfwSetCursorPosCallback(kept->window, cursorWhileLocked);
     // No frame rate: the browser's animation frames. Simulating the infinite loop returns to the page here.
