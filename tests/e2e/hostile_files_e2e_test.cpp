@@ -8,12 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/e2e/program_session.hpp"
+#include "tests/support/stdout_capture.hpp"
+#include "tests/support/stream_failure.hpp"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -117,25 +118,9 @@ long peakResidentKib(pid_t pid) {
     return -1;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // The line the shader reader prints for a missing file: the standard library's text for a failed open.
 std::string missingShaderLine() {
-    std::ifstream stream;
-    stream.exceptions(std::ifstream::failbit | std::ifstream::badbit);
-    try {
-        stream.open("/nonexistent-directory/missing.fs");
-    } catch (const std::ios_base::failure& failure) {
-        return std::string("ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ") + failure.what();
-    }
-    return "";
+    return "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " + streamFailureText();
 }
 
 // Starts the program, waits for it to draw, checks that it keeps drawing and its peak memory, and ends it
@@ -153,7 +138,7 @@ std::vector<std::string> runToEscape(const fs::path& workingDirectory) {
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, peakBoundKib) << "peak resident size " << peak / 1024 << " MiB";
     EXPECT_EQ(session.quit().describe(), "exit status 0");
-    std::vector<std::string> lines = linesOf(session.startupOutput());
+    std::vector<std::string> lines = splitLines(session.startupOutput());
     if (!lines.empty()) {
         lines.erase(lines.begin());
     }

@@ -17,6 +17,7 @@
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/shader_build.hpp"
 #include "tests/support/stdout_capture.hpp"
+#include "tests/support/stream_failure.hpp"
 
 namespace {
 
@@ -95,18 +96,6 @@ std::string vertexWithManyErrors() {
         text += "    undeclaredValue" + std::to_string(i) + " = 1.0;\n";
     }
     return text + "}\n";
-}
-
-// The standard library's description of the stream failure that a missing file raises.
-std::string streamFailureText() {
-    std::ifstream stream;
-    stream.exceptions(std::ifstream::failbit | std::ifstream::badbit);
-    try {
-        stream.open("/nonexistent-directory/missing.vs");
-    } catch (const std::ios_base::failure& failure) {
-        return failure.what();
-    }
-    return "";
 }
 
 std::string block(const std::string& prefix, const std::string& type, const std::string& fullLog) {

@@ -14,6 +14,7 @@
 #include "tests/support/case_label.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
+#include "tests/support/stream_failure.hpp"
 
 namespace fs = std::filesystem;
 
@@ -25,14 +26,7 @@ const std::string fragmentText = "#version 330 core\nout vec4 c;\nvoid main() { 
 
 // The standard library's description of the stream failure that a missing file raises.
 std::string missingFileLine() {
-    std::ifstream stream;
-    stream.exceptions(std::ifstream::failbit | std::ifstream::badbit);
-    try {
-        stream.open("/nonexistent-directory/missing.vs");
-    } catch (const std::ios_base::failure& failure) {
-        return readPrefix + failure.what() + "\n";
-    }
-    return "";
+    return readPrefix + streamFailureText() + "\n";
 }
 
 // Sparse, so that a file of megabytes costs nothing to make.
