@@ -82,7 +82,8 @@ std::string shaderTextForPlatform(const std::string& text) {
 MeshIndices fillMeshIndices(const GLuint* triangles, GLsizei count) {
     // The outline that drawMesh draws in place of the faces follows the triangles in the same buffer.
     std::vector<GLuint> indices(triangles, triangles + count);
-    const std::vector<unsigned> outline = lineIndicesFromTriangles(triangles, static_cast<std::size_t>(count));
+    const std::vector<unsigned> outline =
+        lineIndicesFromTriangles(triangles, static_cast<std::size_t>(count));
     indices.insert(indices.end(), outline.begin(), outline.end());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()),
                  indices.data(), GL_STATIC_DRAW);

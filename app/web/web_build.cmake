@@ -1,7 +1,8 @@
 # The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with
 # platform_web.cpp, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and the page
-# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads. The tools,
-# tests and benchmarks are desktop programs and are not built here.
+# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
+# tests' page beside it in build-web/test-page/. The tools, tests and benchmarks are desktop programs and are
+# not built here.
 
 find_program(GLAD_GENERATOR glad REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -34,22 +35,36 @@ target_compile_options(brightvale PUBLIC ${BRIGHTVALE_WEB_FLAGS})
 target_link_libraries(brightvale PUBLIC glad)
 target_link_libraries(brightvale PRIVATE brightvale_warnings)
 
-set(BRIGHTVALE_RUN_DIR ${CMAKE_BINARY_DIR}/run)
 set(BRIGHTVALE_SHELL ${CMAKE_SOURCE_DIR}/app/web/shell.html)
-add_executable(Brightvale_Lighting_Maps app/main.cpp)
-target_link_libraries(Brightvale_Lighting_Maps PRIVATE brightvale brightvale_warnings)
-set_target_properties(Brightvale_Lighting_Maps PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
-                                                          ${BRIGHTVALE_RUN_DIR})
 file(GLOB_RECURSE BRIGHTVALE_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-target_link_options(Brightvale_Lighting_Maps PRIVATE
-    ${BRIGHTVALE_WEB_FLAGS}
-    -sUSE_GLFW=3
-    -sMIN_WEBGL_VERSION=2
-    -sMAX_WEBGL_VERSION=2
-    -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_RUNTIME_METHODS=FS
-    -sMINIFY_HTML=0
-    "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
-set_property(TARGET Brightvale_Lighting_Maps APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL}
-                                                             ${BRIGHTVALE_ASSET_FILES})
+
+# add_page(TARGET DIRECTORY [SOURCES...] [LINK_OPTIONS...]): the program as DIRECTORY/Brightvale_Lighting_Maps.html
+# with the shader pair and resources/ preloaded.
+function(add_page target directory)
+    cmake_parse_arguments(PAGE "" "" "SOURCES;LINK_OPTIONS" ${ARGN})
+    add_executable(${target} app/main.cpp ${PAGE_SOURCES})
+    target_link_libraries(${target} PRIVATE brightvale brightvale_warnings)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME Brightvale_Lighting_Maps SUFFIX ".html"
+                                               RUNTIME_OUTPUT_DIRECTORY ${directory})
+    target_link_options(${target} PRIVATE
+        ${BRIGHTVALE_WEB_FLAGS}
+        -sUSE_GLFW=3
+        -sMIN_WEBGL_VERSION=2
+        -sMAX_WEBGL_VERSION=2
+        -sALLOW_MEMORY_GROWTH=1
+        -sMINIFY_HTML=0
+        ${PAGE_LINK_OPTIONS}
+        "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
+        "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
+endfunction()
+
+# The page learners receive.
+set(BRIGHTVALE_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+add_page(Brightvale_Lighting_Maps ${BRIGHTVALE_RUN_DIR})
+
+# The page the web tests load: the same program and shell, plus the hooks they drive from the harness (a
+# frozen scene clock, and the file system to take files out of the bundle or put others in).
+add_page(Brightvale_Lighting_Maps_test_page ${CMAKE_BINARY_DIR}/test-page
+    SOURCES tests/web/page_hooks.cpp
+    LINK_OPTIONS -sEXPORTED_RUNTIME_METHODS=FS)

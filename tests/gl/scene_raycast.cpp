@@ -1,6 +1,6 @@
 // The scene as the frame draws it, cast in double precision on the CPU.
-#include "input/program_state.hpp"
 #include "tests/gl/scene_raycast.hpp"
+#include "input/program_state.hpp"
 
 #include <algorithm>
 #include <cmath>

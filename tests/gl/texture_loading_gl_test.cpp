@@ -153,7 +153,8 @@ TEST_P(TextureChannels, UploadsTheFilesChannelsAndPixelsBottomRowFirst) {
         : c.channels == 2 ? std::vector<GLint>{GL_RED, GL_RED, GL_RED, GL_GREEN}
                           : std::vector<GLint>{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     EXPECT_EQ(std::vector<GLint>(swizzle, swizzle + 4), expectedSwizzle)
-        << "grey samples as (grey, grey, grey, 1), grey and alpha as (grey, grey, grey, alpha); other formats "
+        << "grey samples as (grey, grey, grey, 1), grey and alpha as (grey, grey, grey, alpha); other "
+           "formats "
            "keep the identity";
 }
 
@@ -257,7 +258,8 @@ TEST_P(GreyImages, SampleAsTheirColourTwin) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, GreyImages,
                          testing::Values(GreyCase{"Grey3x3", 1, 3, 3}, GreyCase{"Grey6x1", 1, 6, 1},
-                                         GreyCase{"GreyAlpha3x3", 2, 3, 3}, GreyCase{"GreyAlpha1x4", 2, 1, 4}),
+                                         GreyCase{"GreyAlpha3x3", 2, 3, 3},
+                                         GreyCase{"GreyAlpha1x4", 2, 1, 4}),
                          CaseLabel());
 
 TEST_F(TextureLoading, JpegDecodesToRgb) {

@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser_wheel.hpp"
 #include "app/browser_glsl_es_rewrite.hpp"
 #include "app/browser_line_indices.hpp"
 #include "app/browser_texels.hpp"
+#include "app/browser_wheel.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -178,7 +178,11 @@ TEST_P(GreyAsColour, SpreadsGreyOverRgb) {
 
 INSTANTIATE_TEST_SUITE_P(
     Images, GreyAsColour,
-    testing::Values(GreyCase{"grey_3x2", {10, 200, 20, 0, 255, 128}, 3, 2, 1,
+    testing::Values(GreyCase{"grey_3x2",
+                             {10, 200, 20, 0, 255, 128},
+                             3,
+                             2,
+                             1,
                              {10, 10, 10, 200, 200, 200, 20, 20, 20, 0, 0, 0, 255, 255, 255, 128, 128, 128}},
                     GreyCase{"grey_alpha_3x2",
                              {10, 200, 20, 0, 255, 128, 1, 2, 3, 4, 5, 6},
