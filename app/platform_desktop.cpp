@@ -22,21 +22,8 @@ MeshIndices fillMeshIndices(const GLuint* triangles, GLsizei count) {
 }
 
 void uploadTexture(const DecodedImage& image) {
-    GLenum format = GL_RGB;
-    switch (image.channels) {
-    case 1:
-        format = GL_RED;
-        break;
-    case 2:
-        format = GL_RG;
-        break;
-    case 3:
-        format = GL_RGB;
-        break;
-    case 4:
-        format = GL_RGBA;
-        break;
-    }
+    const GLenum formats[4] = {GL_RED, GL_RG, GL_RGB, GL_RGBA};
+    const GLenum format = image.channels >= 1 && image.channels <= 4 ? formats[image.channels - 1] : GL_RGB;
     // The decoder packs rows tightly; with the default alignment of 4, a row whose byte width is not a
     // multiple of 4 would be read skewed, so the upload reads byte-aligned rows and then restores it.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

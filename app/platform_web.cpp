@@ -91,24 +91,13 @@ MeshIndices fillMeshIndices(const GLuint* triangles, GLsizei count) {
 }
 
 void uploadTexture(const DecodedImage& image) {
-    GLenum format = GL_RGB;
-    std::vector<unsigned char> colour;
-    const unsigned char* pixels = image.pixels;
-    switch (image.channels) {
-    case 1:
-    case 2:
-        // What the desktop's swizzle samples, as texels of their own.
-        colour = greyAsColour(image.pixels, image.width, image.height, image.channels);
-        pixels = colour.data();
-        format = image.channels == 1 ? GL_RGB : GL_RGBA;
-        break;
-    case 3:
-        format = GL_RGB;
-        break;
-    case 4:
-        format = GL_RGBA;
-        break;
-    }
+    // Grey goes up as the texels that the desktop's swizzle samples.
+    const bool grey = image.channels == 1 || image.channels == 2;
+    const std::vector<unsigned char> colour =
+        grey ? greyAsColour(image.pixels, image.width, image.height, image.channels)
+             : std::vector<unsigned char>{};
+    const unsigned char* pixels = grey ? colour.data() : image.pixels;
+    const GLenum format = image.channels == 2 || image.channels == 4 ? GL_RGBA : GL_RGB;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format,
                  GL_UNSIGNED_BYTE, pixels);
