@@ -213,8 +213,9 @@ struct Texels {
 };
 
 // A read that this fragment does not use still runs on a CPU rasteriser; it is sent to one fixed texel,
-// where it costs least. Its coordinate names the two diffuse units, which the reads reach through their
-// texture twins: textureSize reads no texel, and every sampler that the program sets stays in the program.
+// where it costs least. The program sets all ten samplers, and one that no line names drops out of the
+// program: the two diffuse units, whose image is read through its texture unit, are named here through
+// textureSize, which reads no texel, and add nothing (a size is never negative).
 vec2 unusedCoord()
 {
     ivec2 none = min(textureSize(mtrlTex1.diffuse, 0) + textureSize(mtrlTex2.diffuse, 0), ivec2(0));
