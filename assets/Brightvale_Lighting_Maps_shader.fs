@@ -68,8 +68,9 @@ const int height2 = 128;  // mtrlTex2.normalMap's alpha: the leaf's height, blur
 const int maps1 = colour1 | ambient1 | specular1;
 const int maps2 = colour2 | ambient2 | specular2;
 
-// Every read below follows this table: a map that a type's entry leaves out is not sampled for it.
-const int readsOfType[12] = int[12](0,                            // the light's marker
+// Every read below follows this table: a map that a type's entry leaves out is read at a fixed texel
+// instead of the fragment's, so each entry lists every map that its type's function uses.
+const int readsOfType[12] = int[12](0,                            // 0 the light's marker
                                     0,                            // 1 vertex colour
                                     colour1,                      // 2 colour texture
                                     colour1 | colour2,            // 3 decal
