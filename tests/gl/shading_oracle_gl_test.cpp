@@ -81,7 +81,7 @@ TestTexture nearestImage(int image) {
     for (int texel = 0; texel < grid * grid; ++texel) {
         Texel c{spread(image, texel, 0), spread(image, texel, 1), spread(image, texel, 2), 255};
         if (image == normals1) {
-            // Tilted up to about 30 degrees every way, so that a frame turned or mirrored the wrong way
+            // Tilted up to about 45 degrees every way, so that a frame turned or mirrored the wrong way
             // shows.
             const double x = (spread(image, texel, 0) - 130.0) / 200.0;
             const double y = (spread(image, texel, 1) - 130.0) / 200.0;
@@ -102,7 +102,7 @@ TestTexture nearestImage(int image) {
 }
 
 TestTexture heightImage() {
-    // Alpha up and down along s, steeply: the rim bump then tilts the normal by about 0.04 rad.
+    // Alpha up and down along s, steeply: the rim bump then tilts the normal by up to about 0.04 rad.
     TestTexture t{heightTexels, 1, true, {}};
     static const unsigned char alphas[heightTexels] = {0, 255, 40, 220};
     for (unsigned char a : alphas) {
