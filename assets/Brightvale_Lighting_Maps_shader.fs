@@ -1,9 +1,10 @@
 #version 330 core
 // Eleven rendering types, one step of real-time lighting each, and the light's marker (objectType 0).
 //
-// Reading order: the inputs; the helpers that several types share (the surface seen from the eye and the
-// light, the highlight terms, the tangent frame); the texture reads, all made once, up front; one function
-// per type, with its equation beside the code; and main, which chooses once.
+// Reading order: the inputs; which maps each type reads, in one table; the helpers that several types share
+// (the surface seen from the eye and the light, the highlight terms, the tangent frame); the texture reads,
+// made once, up front, as the table says; one function per type, with what it samples and its equation; and
+// main, which chooses once.
 //
 // Lighting happens in world space, per fragment, with no distance attenuation (the program gives the light
 // none). Colours are used as stored: the textures are plain RGB/RGBA and the framebuffer is not sRGB, so
@@ -12,24 +13,9 @@
 // linear light would change every preset and cost two pow() calls per colour on a CPU rasteriser. The price
 // is the usual one: the terminator of N.L looks harsher than in linear light.
 //
-// Cost. On a GPU the switch in main is a real branch on a uniform: each fragment runs one type's code. A CPU
-// rasteriser may not branch at all: Mesa 22's llvmpipe runs every branch under a lane mask, so every fragment
-// pays for the code of all eleven types, and nearly all of that cost is texture reads (the arithmetic is
-// cheap there). So each texture is read once, before the switch, by whichever types use it, and a read that
-// this fragment does not use is pointed at one fixed texel, where it costs least (see readMaterialTextures).
+// Why the reads and the per-draw values are arranged as they are (the cost on a CPU rasteriser): see "Frame
+// cost" in the README.
 
-struct Light {
-    vec3 position;
-    vec3 ambient;
-    vec3 diffuse;
-    vec3 specular;
-};
-struct Material {
-    vec3 ambient;
-    vec3 diffuse;
-    vec3 specular;
-    vec3 shinyNess; // the exponent, three times over
-};
 struct MaterialTextureSet {
     sampler2D texture;
     sampler2D ambient;
@@ -43,19 +29,59 @@ in vec3 worldNormal;
 in vec3 vertexColour;
 in vec2 texCoord;
 
+// The draw's values, passed on by the vertex stage from the uniforms "viewPos", "light", "material" and
+// "objectType".
+flat in vec3 eyePosition; // viewPos
+flat in vec3 lightPosition;
+flat in vec3 lightAmbient;
+flat in vec3 lightDiffuse;
+flat in vec3 lightSpecular;
+flat in vec3 materialAmbient;
+flat in vec3 materialDiffuse;
+flat in vec3 materialSpecular;
+flat in float shininess; // s = max(material.shinyNess.x, 1)
+flat in int isMarker;
+
 out vec4 fragColour;
 
-uniform vec3 viewPos;
-uniform Light light;
-uniform Material material;
 uniform MaterialTextureSet mtrlTex1;
 uniform MaterialTextureSet mtrlTex2;
 uniform int renderingType;
-uniform int objectType;
 
 const float cutoutAlpha = 0.5;
 const float leafThickness = 0.01; // world units; the objects are one unit across
 const float rimBlur = 2.0;        // mipmap levels of extra blur for the leaf's height
+
+// ---- Which maps each type reads --------------------------------------------------------------------------
+
+// One bit per image that a type samples. Within a set, texture and diffuse are one texture object (the
+// program binds one image behind both units), so each set's colour image is one map, read once.
+const int colour1 = 1;    // mtrlTex1.texture = mtrlTex1.diffuse: the colour C1, the albedo Kd
+const int ambient1 = 2;   // mtrlTex1.ambient: the occlusion O
+const int specular1 = 4;  // mtrlTex1.specular: Ks
+const int normals1 = 8;   // mtrlTex1.normalMap
+const int colour2 = 16;   // mtrlTex2.texture = mtrlTex2.diffuse: the leaf's colour, its alpha the coverage
+const int ambient2 = 32;  // mtrlTex2.ambient
+const int specular2 = 64; // mtrlTex2.specular
+const int height2 = 128;  // mtrlTex2.normalMap's alpha: the leaf's height, blurred
+
+const int maps1 = colour1 | ambient1 | specular1;
+const int maps2 = colour2 | ambient2 | specular2;
+
+// Every read below follows this table: a map that a type's entry leaves out is read at a fixed texel
+// instead of the fragment's, so each entry lists every map that its type's function uses.
+const int readsOfType[12] = int[12](0,                            // 0 the light's marker
+                                    0,                            // 1 vertex colour
+                                    colour1,                      // 2 colour texture
+                                    colour1 | colour2,            // 3 decal
+                                    0,                            // 4 ambient
+                                    0,                            // 5 diffuse
+                                    0,                            // 6 Phong
+                                    0,                            // 7 Blinn-Phong
+                                    maps1,                        // 8 lighting maps
+                                    maps1 | normals1,             // 9 normal mapped
+                                    maps2,                        // 10 cut-out
+                                    maps1 | normals1 | maps2 | height2); // 11 full model
 
 // ---- What several types share -------------------------------------------------------------------------
 
@@ -111,8 +137,8 @@ struct Surface {
 Surface surfaceSeen()
 {
     Surface s;
-    s.V = safeNormalize(viewPos - worldPosition);
-    s.L = safeNormalize(light.position - worldPosition);
+    s.V = safeNormalize(eyePosition - worldPosition);
+    s.L = safeNormalize(lightPosition - worldPosition);
     vec3 N = safeNormalize(worldNormal);
     s.Ng = dot(N, s.V) < 0.0 ? -N : N;
     s.TBN = tangentFrame(s.Ng);
@@ -143,12 +169,6 @@ Appearance unlit(vec3 colour, Surface s)
     return Appearance(colour, vec3(0.0), vec3(0.0), vec3(0.0), s.Ng, false);
 }
 
-// s = max(material.shinyNess.x, 1): all three components hold the exponent; the floor keeps pow defined.
-float shininess()
-{
-    return max(material.shinyNess.x, 1.0);
-}
-
 // The highlight, max(c, 0)^s, with the cosine c of
 //   Phong:        c = dot(R, V), R = reflect(-L, N), the light's mirror direction;
 //   Blinn-Phong:  c = dot(N, H), H = normalize(L + V), the half vector.
@@ -161,7 +181,7 @@ float shininess()
 float highlight(vec3 N, Surface s, bool blinn)
 {
     float c = blinn ? dot(N, safeNormalize(s.L + s.V)) : dot(reflect(-s.L, N), s.V);
-    return dot(N, s.L) > 0.0 ? pow(max(c, 0.0), shininess()) : 0.0;
+    return dot(N, s.L) > 0.0 ? pow(max(c, 0.0), shininess) : 0.0;
 }
 
 // The lighting equation of every type, unlit ones included:
@@ -173,59 +193,63 @@ float highlight(vec3 N, Surface s, bool blinn)
 // whatever a normal map makes of N.
 vec3 shade(Appearance a, Surface s)
 {
-    vec3 A = light.ambient * a.Ka;
-    vec3 D = light.diffuse * a.Kd * max(dot(a.N, s.L), 0.0);
-    vec3 S = light.specular * a.Ks * highlight(a.N, s, a.blinn);
+    vec3 A = lightAmbient * a.Ka;
+    vec3 D = lightDiffuse * a.Kd * max(dot(a.N, s.L), 0.0);
+    vec3 S = lightSpecular * a.Ks * highlight(a.N, s, a.blinn);
     return dot(s.Ng, s.L) > 0.0 ? a.E + A + D + S : a.E + A;
 }
 
 // ---- The texture reads -----------------------------------------------------------------------------------
 
-// Every texel any type uses, each sampler read once. Within a set, texture and diffuse name the same image.
+// Every texel any type uses, each map of the table read once.
 struct Texels {
-    vec4 colour1;   // mtrlTex1.texture
-    vec3 ambient1;  // mtrlTex1.ambient: the occlusion O
-    vec3 diffuse1;  // mtrlTex1.diffuse: Kd
-    vec3 specular1; // mtrlTex1.specular: Ks
-    vec3 normal1;   // mtrlTex1.normalMap, still encoded
-    vec4 colour2;   // mtrlTex2.texture
-    vec3 ambient2;  // mtrlTex2.ambient
-    vec4 diffuse2;  // mtrlTex2.diffuse, its alpha the leaf's coverage
-    vec3 specular2; // mtrlTex2.specular
-    float height2;  // mtrlTex2.normalMap's alpha: the leaf's height, blurred
+    vec4 colour1;
+    vec3 ambient1;
+    vec3 specular1;
+    vec3 normal1; // still encoded
+    vec4 colour2;
+    vec3 ambient2;
+    vec3 specular2;
+    float height2;
 };
 
-// A read that this fragment does not use costs on llvmpipe as much as the memory that it touches, so it is
-// sent to one fixed texel: all of its lanes then hit the same cache line.
-const vec2 unusedCoord = vec2(0.5);
-
-vec4 readIf(bool used, sampler2D map)
+// A read that this fragment does not use still runs on a CPU rasteriser; it is sent to one fixed texel,
+// where it costs least. The program sets all ten samplers, and one that no line names drops out of the
+// program: the two diffuse units, whose image is read through its texture unit, are named here through
+// textureSize, which reads no texel, and add nothing (a size is never negative).
+vec2 unusedCoord()
 {
-    return texture(map, used ? texCoord : unusedCoord);
+    ivec2 none = min(textureSize(mtrlTex1.diffuse, 0) + textureSize(mtrlTex2.diffuse, 0), ivec2(0));
+    return vec2(0.5) + vec2(none);
 }
 
-Texels readMaterialTextures(int type)
+vec4 readIf(bool used, sampler2D map, vec2 unused)
 {
-    bool set1Colour = type == 2 || type == 3;
-    bool set2Colour = type == 3;
-    bool set1Maps = type == 8 || type == 9 || type == 11;
-    bool set1Normals = type == 9 || type == 11;
-    bool set2Maps = type == 10 || type == 11;
-    bool set2Height = type == 11;
+    return texture(map, used ? texCoord : unused);
+}
 
+Texels readMaterialTextures(int reads)
+{
+    vec2 unused = unusedCoord();
     Texels t;
-    t.colour1 = readIf(set1Colour, mtrlTex1.texture);
-    t.ambient1 = readIf(set1Maps, mtrlTex1.ambient).rgb;
-    t.diffuse1 = readIf(set1Maps, mtrlTex1.diffuse).rgb;
-    t.specular1 = readIf(set1Maps, mtrlTex1.specular).rgb;
-    t.normal1 = readIf(set1Normals, mtrlTex1.normalMap).rgb;
-    t.colour2 = readIf(set2Colour, mtrlTex2.texture);
-    t.ambient2 = readIf(set2Maps, mtrlTex2.ambient).rgb;
-    t.diffuse2 = readIf(set2Maps, mtrlTex2.diffuse);
-    t.specular2 = readIf(set2Maps, mtrlTex2.specular).rgb;
+    t.colour1 = readIf((reads & colour1) != 0, mtrlTex1.texture, unused);
+    t.ambient1 = readIf((reads & ambient1) != 0, mtrlTex1.ambient, unused).rgb;
+    t.specular1 = readIf((reads & specular1) != 0, mtrlTex1.specular, unused).rgb;
+    t.normal1 = readIf((reads & normals1) != 0, mtrlTex1.normalMap, unused).rgb;
+    t.colour2 = readIf((reads & colour2) != 0, mtrlTex2.texture, unused);
+    t.ambient2 = readIf((reads & ambient2) != 0, mtrlTex2.ambient, unused).rgb;
+    t.specular2 = readIf((reads & specular2) != 0, mtrlTex2.specular, unused).rgb;
     // Read blurrier than the rest, so that the rim it raises spans a few pixels.
-    t.height2 = texture(mtrlTex2.normalMap, set2Height ? texCoord : unusedCoord, rimBlur).a;
+    t.height2 = texture(mtrlTex2.normalMap, (reads & height2) != 0 ? texCoord : unused, rimBlur).a;
     return t;
+}
+
+// The normal of the normal-mapped types, N = normalize(TBN * mix(n1, (0, 0, 1), a)), with n1 decoded from
+// mtrlTex1.normalMap and a the leaf's coverage where a leaf lies over it (type 11), else 0. Computed once,
+// for whichever type uses it.
+vec3 reliefNormal(Texels t, Surface s, float a)
+{
+    return safeNormalize(s.TBN * mix(decodeNormal(t.normal1), vec3(0.0, 0.0, 1.0), a));
 }
 
 // ---- The rendering types ---------------------------------------------------------------------------------
@@ -252,7 +276,7 @@ Appearance decal(Texels t, Surface s)
 Appearance ambient(Surface s)
 {
     Appearance a = unlit(vec3(0.0), s);
-    a.Ka = material.ambient;
+    a.Ka = materialAmbient;
     return a;
 }
 
@@ -260,7 +284,7 @@ Appearance ambient(Surface s)
 Appearance diffuse(Surface s)
 {
     Appearance a = ambient(s);
-    a.Kd = material.diffuse;
+    a.Kd = materialDiffuse;
     return a;
 }
 
@@ -268,7 +292,7 @@ Appearance diffuse(Surface s)
 Appearance phong(Surface s)
 {
     Appearance a = diffuse(s);
-    a.Ks = material.specular;
+    a.Ks = materialSpecular;
     return a;
 }
 
@@ -284,14 +308,16 @@ Appearance blinnPhong(Surface s)
 // O = mtrlTex1.ambient, Ks = mtrlTex1.specular; Blinn-Phong highlight.
 Appearance lightingMaps(Texels t, Surface s)
 {
-    return Appearance(vec3(0.0), t.ambient1 * t.diffuse1, t.diffuse1, t.specular1, s.Ng, true);
+    vec3 Kd = t.colour1.rgb;
+    return Appearance(vec3(0.0), t.ambient1 * Kd, Kd, t.specular1, s.Ng, true);
 }
 
-// 9 normal mapped: type 8 with N = normalize(TBN * n), n decoded from mtrlTex1.normalMap.
-Appearance normalMapped(Texels t, Surface s)
+// 9 normal mapped: type 8 with N = normalize(TBN * n1), n1 decoded from mtrlTex1.normalMap (reliefNormal,
+// with no leaf over it).
+Appearance normalMapped(Texels t, Surface s, vec3 relief)
 {
     Appearance a = lightingMaps(t, s);
-    a.N = safeNormalize(s.TBN * decodeNormal(t.normal1));
+    a.N = relief;
     return a;
 }
 
@@ -301,27 +327,29 @@ Appearance normalMapped(Texels t, Surface s)
 // read came before this discard, so no implicit-derivative lookup sits in the divergent flow after it.
 Appearance cutOut(Texels t, Surface s)
 {
-    if (t.diffuse2.a < cutoutAlpha) {
+    if (t.colour2.a < cutoutAlpha) {
         discard;
     }
-    return Appearance(vec3(0.0), t.ambient2 * t.diffuse2.rgb, t.diffuse2.rgb, t.specular2, s.Ng, true);
+    vec3 Kd = t.colour2.rgb;
+    return Appearance(vec3(0.0), t.ambient2 * Kd, Kd, t.specular2, s.Ng, true);
 }
 
 // 11 full model: set 1 normal mapped, with set 2's leaf laid over it by a = mtrlTex2.diffuse.a:
-//   Kd, O, Ks = mix(set 1's, set 2's, a);  N = normalize(TBN * mix(n1, (0, 0, 1), a)), so the leaf hides
-//   set 1's relief; then the leaf's rim is bump mapped: N = normalize(N - grad h), with the height
-//   h = 0.01 * mtrlTex2.normalMap.a (world units, read two mipmap levels blurrier) and grad h its gradient
-//   along the surface. (Set 2 has no normal map: that unit holds set 2's own image, whose alpha serves as
-//   the leaf's height.)
-Appearance fullModel(Texels t, Surface s)
+//   Kd, O, Ks = mix(set 1's, set 2's, a);  N = normalize(TBN * mix(n1, (0, 0, 1), a)) (reliefNormal), so
+//   the leaf hides set 1's relief; then the leaf's rim is bump mapped: N = normalize(N - grad h), with the
+//   height h = 0.01 * mtrlTex2.normalMap.a (world units, read two mipmap levels blurrier) and grad h its
+//   gradient along the surface. (Set 2 has no normal map: that unit holds set 2's own image, whose alpha
+//   serves as the leaf's height.)
+Appearance fullModel(Texels t, Surface s, vec3 relief)
 {
-    float a = t.diffuse2.a;
-    vec3 Kd = mix(t.diffuse1, t.diffuse2.rgb, a);
+    // A texel's alpha is within [0, 1] already; stated, it lets llvmpipe round the mix as it rounds a
+    // texel's own alpha (without it some edge pixels come out one step different).
+    float a = clamp(t.colour2.a, 0.0, 1.0);
+    vec3 Kd = mix(t.colour1.rgb, t.colour2.rgb, a);
     vec3 O = mix(t.ambient1, t.ambient2, a);
     vec3 Ks = mix(t.specular1, t.specular2, a);
-    vec3 N = safeNormalize(s.TBN * mix(decodeNormal(t.normal1), vec3(0.0, 0.0, 1.0), a));
     float h = leafThickness * t.height2;
-    N = safeNormalize(N - surfaceGradient(s.Ng, dFdx(h), dFdy(h)));
+    vec3 N = safeNormalize(relief - surfaceGradient(s.Ng, dFdx(h), dFdy(h)));
     return Appearance(vec3(0.0), O * Kd, Kd, Ks, N, true);
 }
 
@@ -329,53 +357,55 @@ Appearance fullModel(Texels t, Surface s)
 
 void main()
 {
-    // The marker reads nothing: it shows light.specular, unlit, the colour that the light's highlights show.
-    bool marker = objectType == 0;
-    Texels t = readMaterialTextures(marker ? 0 : renderingType);
+    // Type 0 is the light's marker. It reads nothing: it shows light.specular, unlit, the colour that the
+    // light's highlights show.
+    int type = isMarker != 0 ? 0 : renderingType;
+    bool known = type >= 0 && type <= 11;
+    Texels t = readMaterialTextures(known ? readsOfType[type] : 0);
     Surface s = surfaceSeen();
+    vec3 relief = reliefNormal(t, s, type == 11 ? t.colour2.a : 0.0);
     Appearance a;
-    if (marker) {
-        a = unlit(light.specular, s);
-    } else {
-        switch (renderingType) {
-        case 1:
-            a = vertexColourType(s);
-            break;
-        case 2:
-            a = colourTexture(t, s);
-            break;
-        case 3:
-            a = decal(t, s);
-            break;
-        case 4:
-            a = ambient(s);
-            break;
-        case 5:
-            a = diffuse(s);
-            break;
-        case 6:
-            a = phong(s);
-            break;
-        case 7:
-            a = blinnPhong(s);
-            break;
-        case 8:
-            a = lightingMaps(t, s);
-            break;
-        case 9:
-            a = normalMapped(t, s);
-            break;
-        case 10:
-            a = cutOut(t, s);
-            break;
-        case 11:
-            a = fullModel(t, s);
-            break;
-        default:
-            // The program keeps renderingType within 1 to 11; anything else shows the plain vertex colour.
-            a = unlit(vertexColour, s);
-            break;
-        }
+    switch (type) {
+    case 0:
+        a = unlit(lightSpecular, s);
+        break;
+    case 1:
+        a = vertexColourType(s);
+        break;
+    case 2:
+        a = colourTexture(t, s);
+        break;
+    case 3:
+        a = decal(t, s);
+        break;
+    case 4:
+        a = ambient(s);
+        break;
+    case 5:
+        a = diffuse(s);
+        break;
+    case 6:
+        a = phong(s);
+        break;
+    case 7:
+        a = blinnPhong(s);
+        break;
+    case 8:
+        a = lightingMaps(t, s);
+        break;
+    case 9:
+        a = normalMapped(t, s, relief);
+        break;
+    case 10:
+        a = cutOut(t, s);
+        break;
+    case 11:
+        a = fullModel(t, s, relief);
+        break;
+    default:
+        // The program keeps renderingType within 1 to 11; anything else shows the plain vertex colour.
+        a = unlit(vertexColour, s);
+        break;
     }
     fragColour = vec4(shade(a, s), 1.0);
 }

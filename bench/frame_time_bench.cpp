@@ -1,5 +1,5 @@
 // frame_time_bench [--rounds=N] [--frames=N] [--time=SECONDS] [--scene=squares|cubes|both] [--types=LIST]
-//                  [--fragment=FILE] [--run-dir=PATH]
+//                  [--fragment=FILE] [--compare=FILE] [--run-dir=PATH]
 //
 // CPU time per frame of every rendering type, on squares and on cubes, in three columns measured side by
 // side: the program's fragment shader; the same source with the type fixed at compile time; and a frame
@@ -25,11 +25,15 @@
 // every 2 pi seconds, so the whole scene repeats every 2 pi seconds): the mean is the cost of an average
 // frame of a run. --time=SECONDS freezes every frame at one time instead.
 //
-// --fragment=FILE measures another fragment shader in the program's place (and its fixed-type build), to
-// compare ways of writing the shader.
+// --fragment=FILE measures another fragment shader in the program's place (and its fixed-type build).
+// --compare=FILE adds a column for a second fragment shader, measured in the same rounds and batches, and the
+// ratio of the two per case: that is how a change to the shader is judged, since the floor moves with the
+// load on the machine more than the shading does. Before measuring, the two are also drawn at every frozen
+// time of every case and their frames compared pixel by pixel.
 #include <GLFW/glfw3.h>
 #include <glad/gl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,9 +61,9 @@ constexpr const char* vertexFile = "Brightvale_Lighting_Maps_shader.vs";
 constexpr const char* fragmentFile = "Brightvale_Lighting_Maps_shader.fs";
 constexpr const char* typeDeclaration = "uniform int renderingType;";
 
-// The goals, as ratios to the floor: the program's shader must stay within mustRatio; the aim is to come
+// The goals, as ratios to the floor: the program's shader should stay within goalRatio; the aim is to come
 // within aimRatio of the fixed type's cost.
-double mustRatio(bool cubes, int type) {
+double goalRatio(bool cubes, int type) {
     if (cubes) {
         return type <= 7 ? 7.0 : 11.0;
     }
@@ -121,6 +125,7 @@ struct Options {
     bool cubes = true;
     std::vector<int> types;
     std::string fragment;
+    std::string compare;
     std::string runDir = BRIGHTVALE_RUN_DIR;
 };
 
@@ -182,6 +187,8 @@ bool parseOptions(int argc, char** argv, Options& options) {
             }
         } else if (const char* v = value("--fragment=")) {
             options.fragment = v;
+        } else if (const char* v = value("--compare=")) {
+            options.compare = v;
         } else if (const char* v = value("--run-dir=")) {
             options.runDir = v;
         } else {
@@ -245,32 +252,77 @@ bool buildProgram(const std::string& directory, const std::string& name, const s
 struct Case {
     bool cubes;
     int type;
-    Cost floor, program, fixed;
+    Cost floor, program, fixed, compare;
 };
 
-void printTable(const std::vector<Case>& cases) {
-    std::printf("| scene | type | floor ms | program ms | × floor | must | fixed-type ms | × floor | "
-                "program ÷ fixed | aim |\n");
-    std::printf("|---|---:|---:|---:|---:|---|---:|---:|---:|---|\n");
-    int mustMet = 0;
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+void printTable(const std::vector<Case>& cases, bool compared) {
+    std::printf("| scene | type | floor ms | program ms | × floor | goal × floor | fixed-type ms | × floor | "
+                "program ÷ fixed | aim ≤ %.1f × fixed |",
+                aimRatio);
+    std::printf(compared ? " compare ms | × floor | program ÷ compare |\n" : "\n");
+    std::printf("|---|---:|---:|---:|---:|---|---:|---:|---:|---|%s\n", compared ? "---:|---:|---:|" : "");
+    int goalMet = 0;
     int aimMet = 0;
+    int cheaper = 0;
+    std::vector<double> toCompare[2];
     for (const Case& c : cases) {
         const double programRatio = c.program.ms() / c.floor.ms();
         const double fixedRatio = c.fixed.ms() / c.floor.ms();
         const double toFixed = c.program.ms() / c.fixed.ms();
-        const double must = mustRatio(c.cubes, c.type);
-        const bool mustOk = programRatio <= must;
+        const double goal = goalRatio(c.cubes, c.type);
+        const bool goalOk = programRatio <= goal;
         const bool aimOk = toFixed <= aimRatio;
-        mustMet += mustOk ? 1 : 0;
+        goalMet += goalOk ? 1 : 0;
         aimMet += aimOk ? 1 : 0;
-        std::printf("| %s | %d | %.2f | %.2f | %.2f | %s ≤ %.1f | %.2f | %.2f | %.2f | %s |\n",
-                    c.cubes ? "cubes" : "squares", c.type, c.floor.ms(), c.program.ms(), programRatio,
-                    mustOk ? "yes" : "NO", must, c.fixed.ms(), fixedRatio, toFixed, aimOk ? "yes" : "no");
+        std::printf("| %s | %d | %.2f | %.2f | %.2f | ≤ %.1f: %s | %.2f | %.2f | %.2f | %s |",
+                    c.cubes ? "cubes" : "squares", c.type, c.floor.ms(), c.program.ms(), programRatio, goal,
+                    goalOk ? "met" : "not met", c.fixed.ms(), fixedRatio, toFixed,
+                    aimOk ? "within" : "not within");
+        if (compared) {
+            const double ratio = c.program.ms() / c.compare.ms();
+            toCompare[c.cubes ? 1 : 0].push_back(ratio);
+            cheaper += ratio < 1.0 ? 1 : 0;
+            std::printf(" %.2f | %.2f | %.2f |", c.compare.ms(), c.compare.ms() / c.floor.ms(), ratio);
+        }
+        std::printf("\n");
     }
     std::printf(
-        "\nmust (× floor within the goal): %d of %zu cases; aim (program within %.1f × its fixed type): "
-        "%d of %zu\n",
-        mustMet, cases.size(), aimRatio, aimMet, cases.size());
+        "\ngoal (program × floor within the goal): met in %d of %zu cases; aim (program within %.1f × "
+        "its fixed type): met in %d of %zu\n",
+        goalMet, cases.size(), aimRatio, aimMet, cases.size());
+    if (compared) {
+        std::printf("program ÷ compare: below 1 in %d of %zu cases", cheaper, cases.size());
+        const char* scenes[2] = {"squares", "cubes"};
+        for (int scene = 0; scene < 2; ++scene) {
+            if (!toCompare[scene].empty()) {
+                std::printf("; median on %s %.3f", scenes[scene], median(toCompare[scene]));
+            }
+        }
+        std::printf("\n");
+    }
+}
+
+// The frame just drawn, from the back buffer, before any swap.
+void readFrame(std::vector<unsigned char>& pixels) {
+    pixels.resize(static_cast<size_t>(frameWidth) * frameHeight * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, frameWidth, frameHeight, GL_RGB, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+// Pixels in which a and b differ in any channel.
+long differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    long differing = 0;
+    for (size_t i = 0; i + 2 < a.size(); i += 3) {
+        differing += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] ? 1 : 0;
+    }
+    return differing;
 }
 
 } // namespace
@@ -280,7 +332,7 @@ int main(int argc, char** argv) {
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--rounds=N] [--frames=N] [--time=SECONDS] [--scene=squares|cubes|both] "
-                     "[--types=LIST] [--fragment=FILE] [--run-dir=PATH]\n",
+                     "[--types=LIST] [--fragment=FILE] [--compare=FILE] [--run-dir=PATH]\n",
                      argv[0]);
         return 2;
     }
@@ -297,6 +349,12 @@ int main(int argc, char** argv) {
         source.find(typeDeclaration, declaration + 1) != std::string::npos) {
         std::fprintf(stderr, "frame_time_bench: %s does not declare \"%s\" exactly once\n", fragment.c_str(),
                      typeDeclaration);
+        return 1;
+    }
+    const bool compared = !options.compare.empty();
+    std::string compareSource;
+    if (compared && !readFile(options.compare, compareSource)) {
+        std::fprintf(stderr, "frame_time_bench: cannot read %s\n", options.compare.c_str());
         return 1;
     }
 
@@ -319,8 +377,12 @@ int main(int argc, char** argv) {
         std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexFile;
     std::string error;
     BenchProgram program;
+    BenchProgram comparison;
     std::vector<BenchProgram> fixed(renderingTypeCount + 1);
     bool built = buildProgram(directory, "program.fs", source, vertexPath, program, error);
+    if (compared) {
+        built = built && buildProgram(directory, "compare.fs", compareSource, vertexPath, comparison, error);
+    }
     for (int type : options.types) {
         std::string text = source;
         text.replace(declaration, std::strlen(typeDeclaration),
@@ -328,7 +390,11 @@ int main(int argc, char** argv) {
         built = built && buildProgram(directory, "fixed_" + std::to_string(type) + ".fs", text, vertexPath,
                                       fixed[static_cast<size_t>(type)], error);
     }
-    std::remove(program.fragmentPath.c_str());
+    for (const BenchProgram* p : {&program, &comparison}) {
+        if (!p->fragmentPath.empty()) {
+            std::remove(p->fragmentPath.c_str());
+        }
+    }
     for (const BenchProgram& f : fixed) {
         if (!f.fragmentPath.empty()) {
             std::remove(f.fragmentPath.c_str());
@@ -358,7 +424,7 @@ int main(int argc, char** argv) {
             continue;
         }
         for (int type : options.types) {
-            cases.push_back({scene == 1, type, {}, {}, {}});
+            cases.push_back({scene == 1, type, {}, {}, {}, {}});
         }
     }
     inputFlags.toggleM = 0;
@@ -369,13 +435,35 @@ int main(int argc, char** argv) {
     };
 
     // Warm-up: llvmpipe compiles each program on its first draw, and the window's first swaps allocate;
-    // none of that belongs to a frame's steady cost.
+    // none of that belongs to a frame's steady cost. With a second shader, its frames and the program's are
+    // compared here, at every frozen time of every case.
+    long framesCompared = 0;
+    long framesDiffering = 0;
+    long mostPixels = 0;
+    std::vector<unsigned char> programPixels;
+    std::vector<unsigned char> comparePixels;
     for (const Case& c : cases) {
         selectCase(c);
         const FrameResources programFrame = resourcesWith(*program.program);
         const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
         measure(static_cast<int>(times.size()), [&] { sceneFrame(programFrame, times); });
         measure(static_cast<int>(times.size()), [&] { sceneFrame(fixedFrame, times); });
+        if (compared) {
+            const FrameResources compareFrame = resourcesWith(*comparison.program);
+            for (double time : times) {
+                freezeSceneClockAt(time);
+                renderFrame(programFrame, frozenSceneClock);
+                readFrame(programPixels);
+                presentFrame(window);
+                renderFrame(compareFrame, frozenSceneClock);
+                readFrame(comparePixels);
+                presentFrame(window);
+                const long differing = differingPixels(programPixels, comparePixels);
+                ++framesCompared;
+                framesDiffering += differing > 0 ? 1 : 0;
+                mostPixels = std::max(mostPixels, differing);
+            }
+        }
     }
     measure(3, [&] { floorFrame(window); });
 
@@ -384,14 +472,31 @@ int main(int argc, char** argv) {
             selectCase(c);
             const FrameResources programFrame = resourcesWith(*program.program);
             const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
+            const auto programBatch = [&] {
+                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
+            };
+            const auto fixedBatch = [&] {
+                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
+            };
+            const auto compareBatch = [&] {
+                const FrameResources compareFrame = resourcesWith(*comparison.program);
+                c.compare.add(measure(options.frames, [&] { sceneFrame(compareFrame, times); }));
+            };
             c.floor.add(measure(options.frames, [&] { floorFrame(window); }));
-            // Alternate which of the two comes right after the floor, so that neither always does.
+            // Alternate which comes right after the floor, so that none always does; the program and the
+            // second shader swap places every round.
             if (round % 2 == 0) {
-                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
-                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
+                programBatch();
+                fixedBatch();
+                if (compared) {
+                    compareBatch();
+                }
             } else {
-                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
-                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
+                if (compared) {
+                    compareBatch();
+                }
+                fixedBatch();
+                programBatch();
             }
         }
     }
@@ -406,7 +511,14 @@ int main(int argc, char** argv) {
     }
     std::printf("%d rounds of %d frames per column and case; process CPU time per frame, all threads.\n",
                 options.rounds, options.frames);
-    std::printf("Fragment shader: %s\n\n", fragment.c_str());
-    printTable(cases);
+    std::printf("Fragment shader: %s\n", fragment.c_str());
+    if (compared) {
+        std::printf(
+            "Compared with: %s; frames compared pixel by pixel: %ld, of which %ld differ (at most %ld "
+            "pixels)\n",
+            options.compare.c_str(), framesCompared, framesDiffering, mostPixels);
+    }
+    std::printf("\n");
+    printTable(cases, compared);
     return 0;
 }

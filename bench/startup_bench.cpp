@@ -218,8 +218,8 @@ int main(int argc, char** argv) {
     }
     const double programCold = median(cold[0]) / coldFloor;
     const double programWarm = median(warm[0]) / warmFloor;
-    std::printf("\nmust: cold within 6.5 x the floor: %s (%.2f); warm within 3 x: %s (%.2f)\n",
-                programCold <= 6.5 ? "yes" : "NO", programCold, programWarm <= 3.0 ? "yes" : "NO",
+    std::printf("\ngoal, cold within 6.5 x the floor: %s (%.2f); goal, warm within 3 x: %s (%.2f)\n",
+                programCold <= 6.5 ? "met" : "not met", programCold, programWarm <= 3.0 ? "met" : "not met",
                 programWarm);
     return 0;
 }

@@ -24,6 +24,10 @@ web_packages=(
     chromium
     nodejs
 )
+# What scripts/plot-bench needs to draw the benchmark's table: gnuplot without its X11 and Qt front ends.
+plot_packages=(
+    gnuplot-nox
+)
 
 ensure_packages() {
     local missing=()

@@ -1,7 +1,10 @@
-// Every rendering type against the lighting equations written at the top of the fragment shader, evaluated
-// here in double precision at the points where pixel rays meet the scene. The textures are made for the
-// test: one or two texels each, sampled nearest, so that the expected sample is exact whatever the
-// footprint, and each unit holds a colour of its own, so that a shader reading the wrong map fails.
+// Every rendering type against the lighting equations written in the fragment shader, evaluated here in
+// double precision at the points where pixel rays meet the scene. The textures are made for the test and
+// bound as the program binds its own (one texture object behind a set's texture and diffuse units). Every
+// texel of every image has a colour of its own, sampled nearest, so that the expected sample is exact
+// whatever the footprint, and a shader that reads the wrong map, or a map at a fixed texel instead of the
+// fragment's, fails. The leaf's height is filtered linearly and rises and falls along s, so that its rim
+// bump tilts every normal of the full model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,16 +32,25 @@ struct Texel {
     unsigned char r, g, b, a;
 };
 
-// A texture one texel high and one or two wide: texel i covers s in [i / n, (i + 1) / n), repeated.
+// A test image of w x h texels: texel (i, j) covers s in [i / w, (i + 1) / w) and t in [j / h, (j + 1) / h),
+// repeated. Sampled nearest, or linearly along s (one row high).
 struct TestTexture {
-    std::vector<Texel> texels;
+    int w, h;
+    bool linear;
+    std::vector<Texel> texels; // row by row, t = 0 first
 
-    int index(double s) const {
-        const double f = s - std::floor(s);
-        return std::min(static_cast<int>(f * static_cast<double>(texels.size())),
-                        static_cast<int>(texels.size()) - 1);
+    static int wrap(int i, int n) { return ((i % n) + n) % n; }
+    int column(double s) const { return wrap(static_cast<int>(std::floor(s * w)), w); }
+    int row(double t) const { return wrap(static_cast<int>(std::floor(t * h)), h); }
+    Texel at(double s, double t) const { return texels[static_cast<std::size_t>(row(t) * w + column(s))]; }
+    // The linear filter's segment along s, between the centres of texels segment and segment + 1: the alpha
+    // there is a straight line in s, with alphaSlope's slope per unit of s.
+    int segment(double s) const { return wrap(static_cast<int>(std::floor(s * w - 0.5)), w); }
+    double alphaSlope(double s) const {
+        const int i = segment(s);
+        return (texels[static_cast<std::size_t>(wrap(i + 1, w))].a - texels[static_cast<std::size_t>(i)].a) *
+               w / 255.0;
     }
-    Texel at(double s) const { return texels[static_cast<std::size_t>(index(s))]; }
 };
 
 D3 rgb(Texel t) {
@@ -48,35 +60,61 @@ double alpha(Texel t) {
     return t.a / 255.0;
 }
 
-// Unit by unit, in the order of materialUnits: texture, ambient, diffuse, specular, normalMap of set 1, then
-// of set 2. Set 2's colour units are transparent on their left half and partly opaque on their right.
-const std::array<TestTexture, materialUnitCount> unitTextures = {{
-    {{{200, 60, 40, 255}}},
-    {{{180, 200, 220, 255}}},
-    {{{90, 160, 230, 255}}},
-    {{{250, 210, 120, 255}}},
-    // Tilted toward +s and -t, so that a frame turned or mirrored the wrong way shows.
-    {{{190, 90, 230, 255}}},
-    {{{10, 250, 10, 0}, {240, 30, 200, 153}}},
-    {{{130, 150, 170, 255}}},
-    {{{60, 20, 250, 0}, {220, 180, 40, 200}}},
-    {{{100, 220, 160, 255}}},
-    // The leaf's height for the full model's rim: flat, so the rim adds nothing.
-    {{{255, 255, 255, 255}}},
-}};
+// The eight images in load order (materialTextures): set 1's colour, occlusion, specular and normal maps,
+// set 2's colour, occlusion and specular maps, and set 2's height (its colour image again, as its own
+// texture object).
+enum Load { colour1, ambient1, specular1, normals1, colour2, ambient2, specular2, height2 };
 
-enum Unit {
-    colour1,
-    ambient1,
-    diffuse1,
-    specular1,
-    normals1,
-    colour2,
-    ambient2,
-    diffuse2,
-    specular2,
-    normals2
-};
+constexpr int grid = 4;         // texels a side of every nearest-sampled image
+constexpr int heightTexels = 4; // along s, of the height, which is one texel high
+
+// A deterministic spread of byte values, different for every image and texel.
+unsigned char spread(int image, int texel, int channel) {
+    unsigned value = static_cast<unsigned>(image * 131 + texel * 37 + channel * 71 + 17);
+    value = (value ^ (value >> 3)) * 2654435761u;
+    return static_cast<unsigned char>(30 + (value >> 24) % 200);
+}
+
+TestTexture nearestImage(int image) {
+    TestTexture t{grid, grid, false, {}};
+    for (int texel = 0; texel < grid * grid; ++texel) {
+        Texel c{spread(image, texel, 0), spread(image, texel, 1), spread(image, texel, 2), 255};
+        if (image == normals1) {
+            // Tilted up to about 45 degrees every way, so that a frame turned or mirrored the wrong way
+            // shows.
+            const double x = (spread(image, texel, 0) - 130.0) / 200.0;
+            const double y = (spread(image, texel, 1) - 130.0) / 200.0;
+            const double z = std::sqrt(1.0 - x * x - y * y);
+            c = {static_cast<unsigned char>(std::lround(128.0 + 127.0 * x)),
+                 static_cast<unsigned char>(std::lround(128.0 + 127.0 * y)),
+                 static_cast<unsigned char>(std::lround(128.0 + 127.0 * z)), 255};
+        }
+        if (image == colour2) {
+            // Transparent, below the cut-out's 0.5, and partly to fully opaque: every way the leaf's alpha
+            // is used.
+            static const unsigned char alphas[] = {0, 60, 153, 200, 255};
+            c.a = alphas[texel % 5];
+        }
+        t.texels.push_back(c);
+    }
+    return t;
+}
+
+TestTexture heightImage() {
+    // Alpha up and down along s, steeply: the rim bump then tilts the normal by up to about 0.04 rad.
+    TestTexture t{heightTexels, 1, true, {}};
+    static const unsigned char alphas[heightTexels] = {0, 255, 40, 220};
+    for (unsigned char a : alphas) {
+        t.texels.push_back({200, 100, 50, a});
+    }
+    return t;
+}
+
+const std::array<TestTexture, materialTextureCount> testImages = {
+    nearestImage(colour1), nearestImage(ambient1), nearestImage(specular1), nearestImage(normals1),
+    nearestImage(colour2), nearestImage(ambient2), nearestImage(specular2), heightImage()};
+
+constexpr double leafThickness = 0.01; // world units, as the shader's
 
 struct SceneLight {
     D3 position, ambient, diffuse, specular;
@@ -140,7 +178,7 @@ std::optional<D3> expectedShade(int type, const SurfaceHit& hit, const SceneLigh
     if (hit.object == markerObject) {
         return light.specular;
     }
-    auto sample = [&](Unit unit) { return unitTextures[unit].at(hit.s); };
+    auto sample = [&](Load image) { return testImages[image].at(hit.s, hit.t); };
     const D3 v = normalised(sub(eye, hit.position));
     const D3 l = normalised(sub(light.position, hit.position));
     // Turned toward the viewer.
@@ -172,24 +210,29 @@ std::optional<D3> expectedShade(int type, const SurfaceHit& hit, const SceneLigh
     case 8:
     case 9: {
         const D3 mapped = type == 9 ? fromTangentSpace(hit, n, decodeNormal(sample(normals1))) : n;
-        return shadeWithMaps(light, rgb(sample(diffuse1)), rgb(sample(ambient1)), rgb(sample(specular1)), s,
+        return shadeWithMaps(light, rgb(sample(colour1)), rgb(sample(ambient1)), rgb(sample(specular1)), s,
                              mapped, n, v, l);
     }
     case 10: {
-        const Texel leaf = sample(diffuse2);
+        const Texel leaf = sample(colour2);
         if (alpha(leaf) < 0.5) {
             return std::nullopt;
         }
         return shadeWithMaps(light, rgb(leaf), rgb(sample(ambient2)), rgb(sample(specular2)), s, n, n, v, l);
     }
     case 11: {
-        const Texel leaf = sample(diffuse2);
+        const Texel leaf = sample(colour2);
         const double a = alpha(leaf);
-        const D3 kd = mix(rgb(sample(diffuse1)), rgb(leaf), a);
+        const D3 kd = mix(rgb(sample(colour1)), rgb(leaf), a);
         const D3 occlusion = mix(rgb(sample(ambient1)), rgb(sample(ambient2)), a);
         const D3 ks = mix(rgb(sample(specular1)), rgb(sample(specular2)), a);
         const D3 tangentNormal = mix(decodeNormal(sample(normals1)), {0.0, 0.0, 1.0}, a);
-        return shadeWithMaps(light, kd, occlusion, ks, s, fromTangentSpace(hit, n, tangentNormal), n, v, l);
+        // The rim: N leans away from where the height h = 0.01 * alpha rises, N = normalize(N - grad h),
+        // grad h being h's slope along s times s's gradient in the surface.
+        const D3 sAlong = sub(hit.sGradient, scale(n, dot(n, hit.sGradient)));
+        const D3 rise = scale(sAlong, leafThickness * testImages[height2].alphaSlope(hit.s));
+        const D3 bumped = normalised(sub(fromTangentSpace(hit, n, tangentNormal), rise));
+        return shadeWithMaps(light, kd, occlusion, ks, s, bumped, n, v, l);
     }
     }
     return std::nullopt;
@@ -231,16 +274,19 @@ struct Sample {
 };
 
 struct HitKey {
-    int object, triangle, texel;
+    int object, triangle, column, row, heightSegment;
     bool operator==(const HitKey& o) const {
-        return object == o.object && triangle == o.triangle && texel == o.texel;
+        return object == o.object && triangle == o.triangle && column == o.column && row == o.row &&
+               heightSegment == o.heightSegment;
     }
 };
 
 std::vector<HitKey> keysOf(const std::vector<SurfaceHit>& hits) {
     std::vector<HitKey> keys;
+    const TestTexture& image = testImages[colour1];
     for (const SurfaceHit& h : hits) {
-        keys.push_back({h.object, h.triangle, unitTextures[diffuse2].index(h.s)});
+        keys.push_back(
+            {h.object, h.triangle, image.column(h.s), image.row(h.t), testImages[height2].segment(h.s)});
     }
     return keys;
 }
@@ -314,16 +360,28 @@ class ShadingOracle : public frames::ContentShaderTest, public testing::WithPara
         if (!ready_) {
             return;
         }
-        glGenTextures(materialUnitCount, textures_.data());
-        for (int unit = 0; unit < materialUnitCount; ++unit) {
-            const TestTexture& t = unitTextures[static_cast<std::size_t>(unit)];
-            glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(unit)]);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(t.texels.size()), 1, 0, GL_RGBA,
-                         GL_UNSIGNED_BYTE, t.texels.data());
+        glGenTextures(materialTextureCount, textures_.data());
+        for (int load = 0; load < materialTextureCount; ++load) {
+            const TestTexture& t = testImages[static_cast<std::size_t>(load)];
+            const GLint filter = t.linear ? GL_LINEAR : GL_NEAREST;
+            glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(load)]);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            if (t.linear) {
+                // Filtered in single precision: an 8-bit result would round the height's steps between
+                // neighbouring pixels, and with them its gradient, by more than the tolerance allows.
+                std::vector<float> texels;
+                for (const Texel& c : t.texels) {
+                    texels.insert(texels.end(), {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f});
+                }
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, t.w, t.h, 0, GL_RGBA, GL_FLOAT, texels.data());
+            } else {
+                glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.w, t.h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                             t.texels.data());
+            }
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         }
         program().activate();
         for (int unit = 0; unit < materialUnitCount; ++unit) {
@@ -334,22 +392,18 @@ class ShadingOracle : public frames::ContentShaderTest, public testing::WithPara
 
     void TearDown() override {
         if (ready_) {
-            glDeleteTextures(materialUnitCount, textures_.data());
+            glDeleteTextures(materialTextureCount, textures_.data());
         }
         frames::ContentShaderTest::TearDown();
     }
 
     frames::Frame renderType(int type) {
         lightingTuning.renderingType = type;
-        return render([this] {
-            for (int unit = 0; unit < materialUnitCount; ++unit) {
-                glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-                glBindTexture(GL_TEXTURE_2D, textures_[static_cast<std::size_t>(unit)]);
-            }
-        });
+        // As the program binds its images: through its unit table.
+        return render([this] { bindMaterialTextures(textures_); });
     }
 
-    std::array<GLuint, materialUnitCount> textures_{};
+    MaterialTextures textures_{};
 };
 
 // Within this many bytes per channel: the shader works in single precision and the framebuffer rounds.
@@ -377,7 +431,7 @@ TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
         return SurfaceMaterial{widen(p.ambient), widen(p.diffuse), widen(p.specular), p.shinyNess.x};
     };
 
-    const int step = 5;
+    const int step = 4;
     const std::vector<Sample> unlitSamples = sampleScene(c.toggleS, false, step);
     const std::vector<Sample> litSamples = sampleScene(c.toggleS, true, step);
 
