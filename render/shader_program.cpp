@@ -106,45 +106,55 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
     const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
     submitShaderPair(sources.vertex, sources.fragment);
-    StageRefusals refusals;
-    refusals.vertex = awaitShaderCheck(ShaderCheckStep::vertex);
-    refusals.fragment = refusals.vertex.empty() ? awaitShaderCheck(ShaderCheckStep::fragment)
-                                                : "not checked: the check of the vertex shader failed";
-    if (refusals.vertex.empty() && refusals.fragment.empty()) {
-        // The link is the pair's: when it fails the check, neither text reaches the driver.
-        refusals.vertex = refusals.fragment = awaitShaderCheck(ShaderCheckStep::link);
-    }
-    drawCheckPending = refusals.vertex.empty() && refusals.fragment.empty();
-    build(sources, refusals);
+    build(sources, "");
 }
 
-void ShaderProgram::build(const ShaderSources& sources, const StageRefusals& refusals) const {
+// Each step waits only for the check's verdict on that step, so the program's own compile of a text
+// overlaps the check of the next.
+void ShaderProgram::build(const ShaderSources& sources, const std::string& pairRefusal) const {
+    const bool checked = pairRefusal.empty();
+    const std::string vertexRefusal = checked ? awaitShaderCheck(ShaderCheckStep::vertex) : pairRefusal;
     // A refused text is replaced by an empty one, so the build runs on as after any failed compile.
-    const char* vertexText = refusals.vertex.empty() ? sources.vertex.c_str() : "";
+    const char* vertexText = vertexRefusal.empty() ? sources.vertex.c_str() : "";
     const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(vertexShader, 1, &vertexText, nullptr);
     glCompileShader(vertexShader);
-    if (refusals.vertex.empty()) {
+    if (vertexRefusal.empty()) {
         reportBuildStatus(vertexShader, "VERTEX");
     } else {
-        reportRefusal("VERTEX", refusals.vertex);
+        reportRefusal("VERTEX", vertexRefusal);
     }
 
-    const char* fragmentText = refusals.fragment.empty() ? sources.fragment.c_str() : "";
+    const std::string fragmentRefusal = !checked ? pairRefusal
+                                        : vertexRefusal.empty()
+                                            ? awaitShaderCheck(ShaderCheckStep::fragment)
+                                            : "not checked: the check of the vertex shader failed";
+    const char* fragmentText = fragmentRefusal.empty() ? sources.fragment.c_str() : "";
     const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragmentShader, 1, &fragmentText, nullptr);
     glCompileShader(fragmentShader);
-    if (refusals.fragment.empty()) {
+    if (fragmentRefusal.empty()) {
         reportBuildStatus(fragmentShader, "FRAGMENT");
     } else {
-        reportRefusal("FRAGMENT", refusals.fragment);
+        reportRefusal("FRAGMENT", fragmentRefusal);
     }
 
+    const bool bothPassed = checked && vertexRefusal.empty() && fragmentRefusal.empty();
+    const std::string linkRefusal = bothPassed ? awaitShaderCheck(ShaderCheckStep::link) : "";
+    if (!linkRefusal.empty()) {
+        // The link is the pair's: neither compiled text may reach it, so the build starts over from empty
+        // texts, reporting both.
+        glDeleteShader(vertexShader);
+        glDeleteShader(fragmentShader);
+        build({}, linkRefusal);
+        return;
+    }
     programId = glCreateProgram();
     glAttachShader(programId, vertexShader);
     glAttachShader(programId, fragmentShader);
     glLinkProgram(programId);
     reportBuildStatus(programId, "PROGRAM");
+    drawCheckPending = bothPassed;
 
     // Attached shaders live on inside the program; this only flags them for deletion with it.
     glDeleteShader(vertexShader);
@@ -192,7 +202,7 @@ void ShaderProgram::settleDrawCheck() const {
     // The texts crash or stall the driver at their first draw: the linked program must never draw, and is
     // replaced by one built as from refused texts.
     glDeleteProgram(programId);
-    build({}, {refusal, refusal});
+    build({}, refusal);
 }
 
 GLint ShaderProgram::uniformLocation(const char* name) const {

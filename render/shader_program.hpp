@@ -43,12 +43,9 @@ class ShaderProgram {
     mutable GLuint programId = 0;
 
   private:
-    // Why the check refused each text; empty for a text that passed.
-    struct StageRefusals {
-        std::string vertex;
-        std::string fragment;
-    };
-    void build(const ShaderSources& sources, const StageRefusals& refusals) const;
+    // Compiles and links under the shader check; with a refusal given, builds from empty texts instead,
+    // reporting both with that line.
+    void build(const ShaderSources& sources, const std::string& pairRefusal) const;
     void settleDrawCheck() const;
     static void reportBuildStatus(GLuint object, std::string type);
 
