@@ -34,9 +34,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The worker's resident size above which it is stopped; the program itself peaks near 110 MB, so the two
-// together stay far below 600 MB.
-constexpr long workerResidentLimitMib = 384;
+// The worker's resident size above which it is stopped. A normal check takes under 70 MB (110 MB under
+// AddressSanitizer); a text that passes a step costs the program's own compile of it no more than it cost
+// the worker, so the program (near 110 MB after a normal start) and the worker together stay below 600 MB.
+constexpr long workerResidentLimitMib = 256;
 // Its address space may exceed the resident size by this much (the driver maps its threads' stacks and its
 // JIT's pages before it uses them). Not set under AddressSanitizer, whose shadow maps terabytes.
 constexpr long workerAddressHeadroomMib = 1024;
