@@ -148,16 +148,22 @@ void limitMemory() {
 }
 
 // Everything the program had open stays the program's: its console, and any pipe a test reads to its end.
-void keepOnlyTheSocket(int socket) {
-    const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
+// Returns the socket's new number.
+int keepOnlyTheSocket(int socket) {
+    const int kept = 3;
+    if (socket != kept) {
+        dup2(socket, kept);
+    }
+    const int null = open("/dev/null", O_RDWR);
     for (int standard = 0; standard < 3; ++standard) {
         dup2(null, standard);
     }
-    for (int descriptor = 3; descriptor < 1024; ++descriptor) {
-        if (descriptor != socket) {
+    if (close_range(kept + 1, ~0U, 0) != 0) {
+        for (int descriptor = kept + 1; descriptor < 1024; ++descriptor) {
             close(descriptor);
         }
     }
+    return kept;
 }
 
 GLuint compiled(GLenum stage, const std::string& text) {
@@ -168,12 +174,12 @@ GLuint compiled(GLenum stage, const std::string& text) {
     return shader;
 }
 
-[[noreturn]] void runWorker(int socket, pid_t parent) {
+[[noreturn]] void runWorker(int inheritedSocket, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(0);
     }
-    keepOnlyTheSocket(socket);
+    const int socket = keepOnlyTheSocket(inheritedSocket);
     if (glfwInit() == GLFW_FALSE) {
         _exit(0);
     }
