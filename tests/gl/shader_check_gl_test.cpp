@@ -74,6 +74,16 @@ std::string undeclaredNames() {
 
 const std::string crashed = "the driver's compiler crashed on this shader";
 
+// Under AddressSanitizer the slow compile's freed memory is held in quarantine, and the worker outgrows its
+// memory within a second, long before the time limit.
+std::string slowCompileReason() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "the driver's compiler needed more than 256 MB";
+#else
+    return "the driver's compiler did not finish within " + std::to_string(shaderCheckStepSeconds) + " s";
+#endif
+}
+
 struct Refused {
     const char* label;
     std::string vertex;
@@ -110,8 +120,7 @@ const std::vector<Refused>& refusedCases() {
          undeclaredNames(),
          validFragment,
          {"", ""},
-         refusalBlock("VERTEX", "the driver's compiler did not finish within " +
-                                    std::to_string(shaderCheckStepSeconds) + " s") +
+         refusalBlock("VERTEX", slowCompileReason()) +
              refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
     };
     return cases;
