@@ -290,7 +290,8 @@ bool sendText(const std::string& text) {
     return writeAll(trial.socket, &size, sizeof size) && writeAll(trial.socket, text.data(), text.size());
 }
 
-std::string failureFor(Wait wait) {
+// The line for a step that did not pass; the link and the draw are the pair's, not one text's.
+std::string failureFor(Wait wait, int step) {
     const std::string seconds = std::to_string(shaderCheckStepSeconds);
     if (wait == Wait::timedOut) {
         endWorker(true);
@@ -300,7 +301,9 @@ std::string failureFor(Wait wait) {
     if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemoryStatus) {
         return "the driver's compiler needed more than " + std::to_string(workerResidentLimitMib) + " MB";
     }
-    return "the driver's compiler crashed on this shader";
+    const char* const crashedOn[] = {"this shader", "this shader", "linking this shader pair",
+                                     "this shader pair's first draw"};
+    return std::string("the driver's compiler crashed on ") + crashedOn[step];
 }
 
 } // namespace
@@ -351,7 +354,7 @@ std::string awaitShaderCheck(ShaderCheckStep step) {
         const Wait wait = awaitReport(stepReports[trial.passedSteps],
                                       trial.stepStart + std::chrono::seconds(shaderCheckStepSeconds));
         if (wait != Wait::arrived) {
-            trial.failure = failureFor(wait);
+            trial.failure = failureFor(wait, trial.passedSteps);
             trial.state = TrialState::ended;
             break;
         }

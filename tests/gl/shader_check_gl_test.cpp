@@ -74,6 +74,11 @@ std::string undeclaredNames() {
 
 const std::string crashed = "the driver's compiler crashed on this shader";
 
+// A quarter of a billion vec4 uniforms: compiles, then the link asks for 4 GB.
+const std::string quarterBillionUniforms = "#version 330 core\nuniform vec4 u[268435456];\nout vec4 c;\nvoid "
+                                           "main() { c = u[int(gl_FragCoord.x)]; }\n";
+const std::string linkCrashed = "the driver's compiler crashed on linking this shader pair";
+
 // Under AddressSanitizer the slow compile's freed memory is held in quarantine, and the worker outgrows its
 // memory within a second, long before the time limit.
 std::string slowCompileReason() {
@@ -122,6 +127,13 @@ const std::vector<Refused>& refusedCases() {
          {"", ""},
          refusalBlock("VERTEX", slowCompileReason()) +
              refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
+        // Each text passed its compile and reached the driver; the link is the pair's, so the build starts
+        // over from empty texts.
+        {"LinkCrashesTheCompiler",
+         validVertex,
+         quarterBillionUniforms,
+         {validVertex, quarterBillionUniforms, "", ""},
+         refusalBlock("VERTEX", linkCrashed) + refusalBlock("FRAGMENT", linkCrashed)},
     };
     return cases;
 }
@@ -168,7 +180,7 @@ class RefusedShaderTest : public testing::TestWithParam<Refused> {};
 
 } // namespace
 
-// The refused text never reaches this process's driver: an empty text is compiled in its place, the stage's
+// A refused text never reaches this process's driver: an empty text is compiled in its place, the stage's
 // block carries the check's reason, and the link is attempted and fails.
 TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
     const Refused& refused = GetParam();
