@@ -7,6 +7,7 @@
 
 #include "app/frame_loop.hpp"
 #include "app/platform.hpp"
+#include "app/shader_check.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
 #include "render/scene_drawing.hpp"
@@ -22,6 +23,7 @@ std::optional<ProgramResources> resources;
 
 int runApplication() {
     openClosedStandardDescriptors();
+    startShaderCheck(); // before the windowing library: its worker is forked without a display or GL
     window = openProgramWindow(WindowVisibility::shown);
     if (window == nullptr) {
         return -1;

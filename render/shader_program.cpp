@@ -1,49 +1,103 @@
 // The one linked GL program built from the external shader pair, and its uniform setters.
 #include "render/shader_program.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/platform.hpp"
+#include "app/shader_check.hpp"
 
 namespace {
 
-// Opens a shader file, or fails exactly as the open of a missing file fails when the path names anything
-// but a regular file of at most maxShaderFileBytes: a FIFO would block the open, /dev/zero would never end,
-// and a directory would read as an empty text.
-void openShaderFile(std::ifstream& file, const char* path) {
-    struct stat status {};
-    if (stat(path, &status) == 0 && (!S_ISREG(status.st_mode) || status.st_size > maxShaderFileBytes)) {
-        // The exception mask turns this into the very failure that a failed open raises.
-        file.setstate(std::ios_base::failbit);
+// Raises the failure that a failed open of a file stream with exceptions raises, with its very text: the
+// one line the reader prints is the same for every way a file can fail.
+[[noreturn]] void failRead() {
+    std::ifstream failed;
+    failed.exceptions(std::ifstream::failbit | std::ifstream::badbit);
+    failed.setstate(std::ios_base::failbit);
+    // setstate has thrown; this only tells the compiler so.
+    throw std::ios_base::failure("");
+}
+
+class Descriptor {
+  public:
+    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+    ~Descriptor() {
+        if (descriptor_ >= 0) {
+            close(descriptor_);
+        }
     }
-    file.open(path);
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return descriptor_; }
+
+  private:
+    int descriptor_;
+};
+
+// Reads a whole shader file through one descriptor, so that what is checked is what is read. The open does
+// not block (a FIFO would wait for a writer); the descriptor must name a regular file of at most
+// maxShaderFileBytes; and the read stops one byte past the limit, so a file that grows after the check
+// (still being written, or on purpose) fails rather than filling memory.
+std::string readShaderFile(const char* path) {
+    const Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat status {};
+    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > maxShaderFileBytes) {
+        failRead();
+    }
+    const std::size_t limit = static_cast<std::size_t>(maxShaderFileBytes);
+    // Sized by the file as it was checked, plus the one byte that tells a longer file.
+    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) {
+            if (length > limit) {
+                failRead();
+            }
+            text.resize(std::min(limit + 1, text.size() * 2));
+        }
+        const ssize_t got = read(file.get(), &text[length], text.size() - length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            failRead();
+        }
+        if (got == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > limit) {
+        failRead();
+    }
+    text.resize(length);
+    return text;
+}
+
+// The block a compile failure prints, for a text the driver never saw: the log is the check's reason.
+void reportRefusal(const char* type, const std::string& reason) {
+    std::cout << "ERROR::SHADER_COMPILATION_ERROR of type: " << type << "\n"
+              << reason << "\n -- --------------------------------------------------- -- " << std::endl;
 }
 
 } // namespace
 
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath) {
     ShaderSources sources;
-    std::ifstream vertexFile;
-    std::ifstream fragmentFile;
-    vertexFile.exceptions(std::ifstream::failbit | std::ifstream::badbit);
-    fragmentFile.exceptions(std::ifstream::failbit | std::ifstream::badbit);
     try {
-        // A failed open throws at once, so the fragment file is not tried when the vertex file fails.
-        openShaderFile(vertexFile, vertexPath);
-        openShaderFile(fragmentFile, fragmentPath);
-        std::stringstream vertexStream;
-        std::stringstream fragmentStream;
-        vertexStream << vertexFile.rdbuf();
-        fragmentStream << fragmentFile.rdbuf();
-        vertexFile.close();
-        fragmentFile.close();
+        // A failure throws at once, so the fragment file is not opened when the vertex file fails.
+        std::string vertex = readShaderFile(vertexPath);
+        std::string fragment = readShaderFile(fragmentPath);
         // Nothing below can throw, so a caught failure always leaves both sources empty.
-        sources.vertex = vertexStream.str();
-        sources.fragment = fragmentStream.str();
+        sources.vertex.swap(vertex);
+        sources.fragment.swap(fragment);
     } catch (const std::ios_base::failure& failure) {
         std::cout << "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " << failure.what() << std::endl;
     }
@@ -52,26 +106,58 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 
 ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
     const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
+    submitShaderPair(sources.vertex, sources.fragment);
+    build(sources, "");
+}
 
-    const std::string vertexSource = shaderTextForPlatform(sources.vertex);
+// Each step waits only for the check's verdict on that step, so the program's own compile of a text
+// overlaps the check of the next.
+void ShaderProgram::build(const ShaderSources& sources, const std::string& pairRefusal) const {
+    const bool checked = pairRefusal.empty();
+    const std::string vertexRefusal = checked ? awaitShaderCheck(ShaderCheckStep::vertex) : pairRefusal;
+    // A refused text is replaced by an empty one, so the build runs on as after any failed compile.
+    const std::string vertexSource = shaderTextForPlatform(vertexRefusal.empty() ? sources.vertex : "");
     const char* vertexText = vertexSource.c_str();
     const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(vertexShader, 1, &vertexText, nullptr);
     glCompileShader(vertexShader);
-    reportBuildStatus(vertexShader, "VERTEX");
+    if (vertexRefusal.empty()) {
+        reportBuildStatus(vertexShader, "VERTEX");
+    } else {
+        reportRefusal("VERTEX", vertexRefusal);
+    }
 
-    const std::string fragmentSource = shaderTextForPlatform(sources.fragment);
+    const std::string fragmentRefusal = !checked ? pairRefusal
+                                        : vertexRefusal.empty()
+                                            ? awaitShaderCheck(ShaderCheckStep::fragment)
+                                            : "not checked: the check of the vertex shader failed";
+    const std::string fragmentSource = shaderTextForPlatform(fragmentRefusal.empty() ? sources.fragment : "");
     const char* fragmentText = fragmentSource.c_str();
     const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragmentShader, 1, &fragmentText, nullptr);
     glCompileShader(fragmentShader);
-    reportBuildStatus(fragmentShader, "FRAGMENT");
+    if (fragmentRefusal.empty()) {
+        reportBuildStatus(fragmentShader, "FRAGMENT");
+    } else {
+        reportRefusal("FRAGMENT", fragmentRefusal);
+    }
 
+    const bool bothPassed = checked && vertexRefusal.empty() && fragmentRefusal.empty();
+    const std::string linkRefusal = bothPassed ? awaitShaderCheck(ShaderCheckStep::link) : "";
+    if (!linkRefusal.empty()) {
+        // The link is the pair's: neither compiled text may reach it, so the build starts over from empty
+        // texts, reporting both.
+        glDeleteShader(vertexShader);
+        glDeleteShader(fragmentShader);
+        build({}, linkRefusal);
+        return;
+    }
     programId = glCreateProgram();
     glAttachShader(programId, vertexShader);
     glAttachShader(programId, fragmentShader);
     glLinkProgram(programId);
     reportBuildStatus(programId, "PROGRAM");
+    drawCheckPending = bothPassed;
 
     // Attached shaders live on inside the program; this only flags them for deletion with it.
     glDeleteShader(vertexShader);
@@ -104,7 +190,22 @@ void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
 }
 
 void ShaderProgram::activate() const {
+    if (drawCheckPending) {
+        settleDrawCheck();
+    }
     glUseProgram(programId);
+}
+
+void ShaderProgram::settleDrawCheck() const {
+    drawCheckPending = false;
+    const std::string refusal = awaitShaderCheck(ShaderCheckStep::draw);
+    if (refusal.empty()) {
+        return;
+    }
+    // The texts crash or stall the driver at their first draw: the linked program must never draw, and is
+    // replaced by one built as from refused texts.
+    glDeleteProgram(programId);
+    build({}, refusal);
 }
 
 GLint ShaderProgram::uniformLocation(const char* name) const {

@@ -17,15 +17,19 @@ struct ShaderSources {
     std::string fragment;
 };
 
-// Reads the vertex file, then the fragment file, whole. A file that cannot be opened, or names anything but
-// a regular file of at most maxShaderFileBytes, gives one line "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: "
-// with the stream failure's text, and both sources empty; the fragment file is then not opened if the
-// vertex file failed.
+// Reads the vertex file, then the fragment file, whole, each through one descriptor opened without
+// blocking. A file that cannot be opened or read, names anything but a regular file of at most
+// maxShaderFileBytes, or holds more than that by the time it is read, gives one line
+// "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " with the text of a failed stream open, and both sources
+// empty; the fragment file is then not opened if the vertex file failed. An empty file is an empty text.
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath);
 
 class ShaderProgram {
   public:
     // Reads, compiles and links; every failure is reported on standard output and the build runs to its end.
+    // Each text is first tried by the shader check (app/shader_check.hpp); one that fails it is reported
+    // with the check's reason and compiled as an empty text. The check's draw step is awaited at the first
+    // activate(), which replaces a program that failed it with one built from empty texts.
     ShaderProgram(const char* vertexPath, const char* fragmentPath);
 
     void activate() const;
@@ -35,8 +39,15 @@ class ShaderProgram {
     void setUniformVec3(GLint location, float x, float y, float z) const;
     void setUniformMat4(GLint location, const Mat4& m) const;
 
-    GLuint programId = 0;
+    // Mutable only for the replacement at the first activate().
+    mutable GLuint programId = 0;
 
   private:
+    // Compiles and links under the shader check; with a refusal given, builds from empty texts instead,
+    // reporting both with that line.
+    void build(const ShaderSources& sources, const std::string& pairRefusal) const;
+    void settleDrawCheck() const;
     static void reportBuildStatus(GLuint object, std::string type);
+
+    mutable bool drawCheckPending = false;
 };

@@ -27,6 +27,14 @@ using GLFWglproc = void (*)();
 
 namespace {
 
+// A process the program forks (its shader check's worker) inherits the probe and the descriptors; only the
+// process the probe was loaded into reports.
+const pid_t loadedInto = getpid();
+
+bool inLoadedProcess() {
+    return getpid() == loadedInto;
+}
+
 int descriptorFrom(const char* variable) {
     const char* text = std::getenv(variable);
     if (text == nullptr) {
@@ -54,7 +62,7 @@ int frameDescriptor() {
 }
 
 void mark(char what) {
-    if (frameDescriptor() >= 0) {
+    if (inLoadedProcess() && frameDescriptor() >= 0) {
         const ssize_t ignored = write(frameDescriptor(), &what, 1);
         (void)ignored;
     }
@@ -80,7 +88,7 @@ long framesSeen = 0;
 bool closing = false;
 
 void trace(const char* format, ...) {
-    if (traceDescriptor() < 0 || (framesSeen >= tracedFrames() && !closing)) {
+    if (!inLoadedProcess() || traceDescriptor() < 0 || (framesSeen >= tracedFrames() && !closing)) {
         return;
     }
     char line[512];

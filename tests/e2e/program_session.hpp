@@ -269,4 +269,10 @@ constexpr int callTraceDescriptor = 4;
 
 bool startsWith(const std::string& text, const std::string& prefix);
 
+// The peak resident size (VmHWM) of a running process, in KiB; -1 if it cannot be read.
+long processPeakResidentKib(pid_t pid);
+// The largest peak resident size, in KiB, among the children of this process that have ended and been
+// collected, each counted with the descendants it collected itself (a program's forked worker, say).
+long collectedChildrenPeakResidentKib();
+
 } // namespace e2e

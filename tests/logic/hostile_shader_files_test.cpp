@@ -1,12 +1,15 @@
 // The shader-file reader on files a user may leave in a shader's place: whatever is not a regular file of at
 // most maxShaderFileBytes reads exactly as a missing file does, and the reader never blocks or balloons.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -49,6 +52,16 @@ const Refused refusedFiles[] = {
     {"Directory", [](const std::string& path) { fs::create_directory(path); }},
     // No writer ever opens it: an open that waited for one would never return.
     {"Fifo", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+    // A writer holds it open with text waiting: the open succeeds, and only the descriptor says what it is.
+    {"FifoWithAWriter",
+     [](const std::string& path) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         // Left open for the test process's life: the writer must outlast the read.
+         const int writer = open(path.c_str(), O_RDWR | O_NONBLOCK);
+         ASSERT_GE(writer, 0);
+         ASSERT_EQ(write(writer, vertexText.data(), vertexText.size()),
+                   static_cast<ssize_t>(vertexText.size()));
+     }},
     // Reads without end.
     {"SymlinkToDevZero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
     {"SymlinkToADirectory", [](const std::string& path) { fs::create_directory_symlink("/", path); }},
@@ -112,6 +125,76 @@ TEST(RefusedVertexFile, LeavesTheFragmentFileUnopened) {
         refused.make(vertexPath);
         EXPECT_FALSE(readOpens(vertexPath, fragmentPath, fragmentPath));
     }
+}
+
+// The whole of a file as a stream reads it, however long.
+std::string streamed(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// Files of /proc are regular files of size 0 that read as long as their content: a file whose size, when
+// checked, says nothing of what the read meets, as with a file that grows after the check. This process's
+// smaps takes about a kilobyte for each mapping, so some thousands of them make it longer than the limit.
+TEST(BoundedRead, FileThatReadsLongerThanTheLimitIsRefused) {
+    const long page = sysconf(_SC_PAGESIZE);
+    const int mappings = 8000;
+    // Alternate protections keep the kernel from merging neighbours into one mapping.
+    void* region = mmap(nullptr, static_cast<std::size_t>(page) * mappings, PROT_READ,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    for (int i = 0; i < mappings; i += 2) {
+        ASSERT_EQ(mprotect(static_cast<char*>(region) + i * page, static_cast<std::size_t>(page), PROT_NONE),
+                  0);
+    }
+    const std::string longFile = "/proc/self/smaps";
+    struct stat status {};
+    ASSERT_EQ(stat(longFile.c_str(), &status), 0);
+    ASSERT_TRUE(S_ISREG(status.st_mode));
+    ASSERT_LE(status.st_size, maxShaderFileBytes);
+    ASSERT_GT(streamed(longFile).size(), static_cast<std::size_t>(maxShaderFileBytes));
+
+    const ScratchDirectory directory("brightvale-shader-files");
+    const std::string vertexPath = directory.write("shader.vs", vertexText);
+    const std::string fragmentPath = directory.write("shader.fs", fragmentText);
+    for (const bool inVertexPlace : {true, false}) {
+        SCOPED_TRACE(inVertexPlace ? "as the vertex file" : "as the fragment file");
+        StdoutCapture capture;
+        const ShaderSources sources = inVertexPlace
+                                          ? readShaderSources(longFile.c_str(), fragmentPath.c_str())
+                                          : readShaderSources(vertexPath.c_str(), longFile.c_str());
+        EXPECT_EQ(capture.text(), missingFileLine());
+        EXPECT_EQ(sources.vertex, "");
+        EXPECT_EQ(sources.fragment, "");
+    }
+    munmap(region, static_cast<std::size_t>(page) * mappings);
+}
+
+// The same kind of file within the limit is read to its end, not to the size it was checked at.
+TEST(BoundedRead, FileThatReadsLongerThanItsSizeIsReadWhole) {
+    const std::string shortFile = "/proc/self/cmdline";
+    const std::string expected = streamed(shortFile);
+    ASSERT_FALSE(expected.empty());
+    const ScratchDirectory directory("brightvale-shader-files");
+    const std::string fragmentPath = directory.write("shader.fs", fragmentText);
+
+    StdoutCapture capture;
+    const ShaderSources sources = readShaderSources(shortFile.c_str(), fragmentPath.c_str());
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(sources.vertex, expected);
+    EXPECT_EQ(sources.fragment, fragmentText);
+}
+
+TEST(AcceptedShaderFile, EmptyFileIsAnEmptyText) {
+    const ScratchDirectory directory("brightvale-shader-files");
+    const std::string vertexPath = directory.write("shader.vs", "");
+    const std::string fragmentPath = directory.write("shader.fs", fragmentText);
+
+    StdoutCapture capture;
+    const ShaderSources sources = readShaderSources(vertexPath.c_str(), fragmentPath.c_str());
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(sources.vertex, "");
+    EXPECT_EQ(sources.fragment, fragmentText);
 }
 
 TEST(AcceptedShaderFile, FileAtTheLimitIsReadWhole) {

@@ -1,0 +1,27 @@
+// A trial of the shader pair by the same GL driver in a process of its own, before the program hands the
+// texts to the driver: a text that crashes the driver's compiler, hangs it or makes it eat the machine's
+// memory takes the trial down, not the program. The build compiles exactly one implementation:
+// shader_check_desktop.cpp (a forked worker with its own hidden context) or shader_check_web.cpp (the
+// browser already validates every shader before its driver sees it, so everything passes).
+#pragma once
+
+#include <string>
+
+// Starts the worker. Call it before the windowing library starts, while the process has no display
+// connection, GL context or threads to lose in a fork. Without it, or when the worker cannot start, every
+// text passes and is compiled in the program's process as before.
+void startShaderCheck();
+
+// The steps of a trial, in their order: the vertex shader's compile, the fragment shader's, the link, and
+// a draw with the linked program (llvmpipe turns the shaders into machine code at the first draw).
+enum class ShaderCheckStep { vertex, fragment, link, draw };
+
+// Hands the pair to the worker. Only the first pair of a run is tried; later ones pass unchecked.
+void submitShaderPair(const std::string& vertexText, const std::string& fragmentText);
+
+// Waits until the trial has passed the step, and returns empty; or returns, in one line, why it did not:
+// the worker crashed, ran out of its memory, or took longer than shaderCheckStepSeconds for a step (it is
+// then killed). A step after a failed one fails with the same line. Passes at once when no trial runs.
+std::string awaitShaderCheck(ShaderCheckStep step);
+
+constexpr int shaderCheckStepSeconds = 10;

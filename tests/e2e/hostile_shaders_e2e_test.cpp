@@ -1,0 +1,211 @@
+// The real program over shader texts that bring a GL driver down: each once crashed the program inside its
+// compiler, stalled it for minutes or took gigabytes. Each now gets the compilation block of its stage, the
+// link is attempted, the program goes on drawing within a bounded memory (its own and its shader check's
+// together), and Escape ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/e2e/program_session.hpp"
+#include "tests/support/stdout_capture.hpp"
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The program's peak resident size plus the largest of its collected children's (the shader check's worker):
+// the machine's cost of the run. A normal start takes about 110 MB and its check under 70 MB. The sanitizer
+// build carries its shadow memory and quarantine on top, in both processes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long peakBoundKib = 1536L * 1024;
+#else
+constexpr long peakBoundKib = 600L * 1000 * 1000 / 1024;
+#endif
+
+enum class Stage { vertex, fragment };
+
+// A whole shader of the stage: the declarations, then main() with the statements, ending in the stage's
+// output set to value (a vec4).
+std::string shaderText(Stage stage, const std::string& declarations, const std::string& statements,
+                       const std::string& value) {
+    std::string text = "#version 330 core\n" + declarations;
+    if (stage == Stage::vertex) {
+        text += "layout (location = 0) in vec3 aPos;\nvoid main() {\n" + statements +
+                "    gl_Position = " + value + ";\n}\n";
+    } else {
+        text += "out vec4 FragColor;\nvoid main() {\n" + statements + "    FragColor = " + value + ";\n}\n";
+    }
+    return text;
+}
+
+// An index the compiler cannot know.
+std::string unknownIndex(Stage stage) {
+    return stage == Stage::vertex ? "gl_VertexID" : "int(gl_FragCoord.x)";
+}
+
+// 20,000 terms in one expression, 200 KB: overflowed the compiler's stack.
+std::string oneLongExpression(Stage stage) {
+    std::string sum = "x * 1.5";
+    for (int term = 1; term < 20000; ++term) {
+        sum += " + x * 1.5";
+    }
+    return shaderText(stage, "uniform float x;\n", "    float v = " + sum + ";\n", "vec4(v)");
+}
+
+// Each macro twice the previous: 2 GB at 22 levels, a crash at 26. 600 bytes.
+std::string doublingMacros(Stage stage) {
+    std::string macros = "uniform float x;\n#define M0 x\n";
+    for (int level = 1; level <= 26; ++level) {
+        macros += "#define M" + std::to_string(level) + " (M" + std::to_string(level - 1) + " + M" +
+                  std::to_string(level - 1) + ")\n";
+    }
+    return shaderText(stage, macros, "", "vec4(M26)");
+}
+
+// Each function calls the previous one twice: 2^depth inlined copies. 140 s at 14, no frame after 190 s
+// at 16, a crash at 22.
+template <int depth>
+std::string functionsCallingThePreviousTwice(Stage stage) {
+    std::string functions = "uniform float x;\nfloat f0(float a) { return a * 1.01 + x; }\n";
+    for (int level = 1; level <= depth; ++level) {
+        const std::string previous = "f" + std::to_string(level - 1);
+        functions += "float f" + std::to_string(level) + "(float a) { return " + previous + "(a) + " +
+                     previous + "(-a); }\n";
+    }
+    return shaderText(stage, functions, "", "vec4(f" + std::to_string(depth) + "(x))");
+}
+
+// 157 bytes declaring 4 GB of uniforms.
+std::string quarterBillionUniforms(Stage stage) {
+    return shaderText(stage, "uniform vec4 u[268435456];\n", "", "u[" + unknownIndex(stage) + "]");
+}
+
+// 400 MB of one local array: an abort in the compiler.
+std::string hugeLocalArray(Stage stage) {
+    const std::string index = unknownIndex(stage);
+    return shaderText(stage, "", "    float a[100000000];\n    a[" + index + "] = 1.0;\n",
+                      "vec4(a[" + index + " + 1])");
+}
+
+// 1000 mat4 uniforms multiplied together: 18 s to the first frame.
+std::string thousandMatrixUniforms(Stage stage) {
+    std::string declarations;
+    std::string product = "m0";
+    for (int m = 0; m < 1000; ++m) {
+        declarations += "uniform mat4 m" + std::to_string(m) + ";\n";
+        if (m > 0) {
+            product += " * m" + std::to_string(m);
+        }
+    }
+    return shaderText(stage, declarations, "    mat4 t = " + product + ";\n", "t[0]");
+}
+
+// 80,000 assignments to names never declared: a 10 MB log after 52 s.
+std::string undeclaredNames(Stage stage) {
+    std::string statements;
+    for (int name = 0; name < 80000; ++name) {
+        statements += "    n" + std::to_string(name) + " = 1.0;\n";
+    }
+    return shaderText(stage, "", statements, "vec4(1.0)");
+}
+
+struct HostileShader {
+    const char* label;
+    std::string (*make)(Stage stage);
+};
+
+void PrintTo(const HostileShader& h, std::ostream* out) {
+    *out << h.label;
+}
+
+const HostileShader hostileShaders[] = {
+    {"OneExpressionOf20000Terms", oneLongExpression},
+    {"MacrosDoubling26Times", doublingMacros},
+    {"Functions16DeepCallingThePreviousTwice", functionsCallingThePreviousTwice<16>},
+    {"Functions22DeepCallingThePreviousTwice", functionsCallingThePreviousTwice<22>},
+    {"QuarterBillionVec4Uniforms", quarterBillionUniforms},
+    {"HugeLocalArray", hugeLocalArray},
+    {"ThousandMat4Uniforms", thousandMatrixUniforms},
+    {"EightyThousandUndeclaredNames", undeclaredNames},
+};
+
+struct Place {
+    const char* label;
+    Stage stage;
+    const char* file;
+    const char* blockType;
+};
+
+void PrintTo(const Place& p, std::ostream* out) {
+    *out << p.label;
+}
+
+const Place places[] = {
+    {"VertexShader", Stage::vertex, "Brightvale_Lighting_Maps_shader.vs", "VERTEX"},
+    {"FragmentShader", Stage::fragment, "Brightvale_Lighting_Maps_shader.fs", "FRAGMENT"},
+};
+
+void copyRunFiles(const fs::path& to) {
+    fs::copy(runDirectory() + "/Brightvale_Lighting_Maps_shader.vs", to);
+    fs::copy(runDirectory() + "/Brightvale_Lighting_Maps_shader.fs", to);
+    fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
+}
+
+class HostileShaderTest : public testing::TestWithParam<std::tuple<HostileShader, Place>> {
+  protected:
+    ScratchDirectory directory_{"brightvale-e2e-shaders"};
+};
+
+} // namespace
+
+TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
+    const auto& [hostile, place] = GetParam();
+    copyRunFiles(directory_.path());
+    const fs::path target = directory_.path() / place.file;
+    fs::remove(target);
+    std::ofstream(target, std::ios::binary) << hostile.make(place.stage);
+
+    SessionOptions options;
+    options.workingDirectory = directory_.path().string();
+    std::vector<std::string> printed;
+    long programPeak = 0;
+    {
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        const long framesAtStart = session.presentedFrames();
+        session.waitForHandledInput();
+        session.waitForHandledInput();
+        EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+        programPeak = processPeakResidentKib(session.program().pid());
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+        printed = splitLines(session.startupOutput());
+    }
+    const long childrenPeak = collectedChildrenPeakResidentKib();
+    EXPECT_GT(programPeak, 0);
+    EXPECT_GT(childrenPeak, 0);
+    EXPECT_LT(programPeak + childrenPeak, peakBoundKib)
+        << "program " << programPeak / 1024 << " MiB, its largest child " << childrenPeak / 1024 << " MiB";
+
+    // The block of the file's stage with a log line, and the link's block after it.
+    const std::string header = std::string("ERROR::SHADER_COMPILATION_ERROR of type: ") + place.blockType;
+    const auto block = std::find(printed.begin(), printed.end(), header);
+    ASSERT_NE(block, printed.end()) << testing::PrintToString(printed);
+    ASSERT_NE(block + 1, printed.end());
+    EXPECT_FALSE(block[1].empty());
+    EXPECT_NE(std::find(block, printed.end(), "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM"), printed.end())
+        << testing::PrintToString(printed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
+                         testing::Combine(testing::ValuesIn(hostileShaders), testing::ValuesIn(places)),
+                         [](const testing::TestParamInfo<std::tuple<HostileShader, Place>>& info) {
+                             return std::string(std::get<0>(info.param).label) + "As" +
+                                    std::get<1>(info.param).label;
+                         });

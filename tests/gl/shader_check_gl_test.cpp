@@ -1,0 +1,215 @@
+// ShaderProgram with the shader check running, as the program starts it: before the windowing library, so
+// each test starts the worker first and only then opens its window. Texts that bring the driver down in
+// one step each, and what reaches this process's driver and console for them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/shader_check.hpp"
+#include "render/shader_program.hpp"
+#include "tests/support/case_label.hpp"
+#include "tests/support/gl_recorder.hpp"
+#include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
+#include "tests/support/stdout_capture.hpp"
+
+namespace {
+
+const std::string separator = "\n -- " + std::string(51, '-') + " -- \n";
+
+std::string refusalBlock(const std::string& type, const std::string& reason) {
+    return "ERROR::SHADER_COMPILATION_ERROR of type: " + type + "\n" + reason + separator;
+}
+
+const std::string programBlockHead = "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n";
+
+const std::string validVertex = R"(#version 330 core
+layout (location = 0) in vec3 aPosition;
+void main()
+{
+    gl_Position = vec4(aPosition, 1.0);
+}
+)";
+const std::string validFragment = R"(#version 330 core
+out vec4 fragColour;
+void main()
+{
+    fragColour = vec4(1.0);
+}
+)";
+
+// 20,000 terms in one expression: the compiler's recursion overflows its stack.
+std::string deepExpression(bool vertex) {
+    std::string sum = "x";
+    for (int term = 1; term < 20000; ++term) {
+        sum += " + x";
+    }
+    return std::string("#version 330 core\nuniform float x;\n") +
+           (vertex ? "void main() { gl_Position = vec4(" + sum + "); }\n"
+                   : "out vec4 c;\nvoid main() { c = vec4(" + sum + "); }\n");
+}
+
+// Macros doubling 26 times: the preprocessor's expansion outgrows any memory.
+std::string doublingMacros() {
+    std::string text = "#version 330 core\nuniform float x;\n#define M0 x\n";
+    for (int level = 1; level <= 26; ++level) {
+        text += "#define M" + std::to_string(level) + " (M" + std::to_string(level - 1) + " + M" +
+                std::to_string(level - 1) + ")\n";
+    }
+    return text + "out vec4 c;\nvoid main() { c = vec4(M26); }\n";
+}
+
+// 80,000 errors, each reported as found: the compile runs for most of a minute.
+std::string undeclaredNames() {
+    std::string text = "#version 330 core\nvoid main() {\n";
+    for (int name = 0; name < 80000; ++name) {
+        text += "    n" + std::to_string(name) + " = 1.0;\n";
+    }
+    return text + "    gl_Position = vec4(1.0);\n}\n";
+}
+
+const std::string crashed = "the driver's compiler crashed on this shader";
+
+// A quarter of a billion vec4 uniforms: compiles, then the link asks for 4 GB.
+const std::string quarterBillionUniforms = "#version 330 core\nuniform vec4 u[268435456];\nout vec4 c;\nvoid "
+                                           "main() { c = u[int(gl_FragCoord.x)]; }\n";
+const std::string linkCrashed = "the driver's compiler crashed on linking this shader pair";
+
+// Under AddressSanitizer the slow compile's freed memory is held in quarantine, and the worker outgrows its
+// memory within a second, long before the time limit.
+std::string slowCompileReason() {
+#if defined(__SANITIZE_ADDRESS__)
+    return "the driver's compiler needed more than 256 MB";
+#else
+    return "the driver's compiler did not finish within " + std::to_string(shaderCheckStepSeconds) + " s";
+#endif
+}
+
+struct Refused {
+    const char* label;
+    std::string vertex;
+    std::string fragment;
+    // What reaches glShaderSource, in order.
+    std::vector<std::string> handedToTheDriver;
+    // What is printed before the link's block.
+    std::string printed;
+};
+
+void PrintTo(const Refused& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const std::vector<Refused>& refusedCases() {
+    static const std::vector<Refused> cases = {
+        {"VertexCrashesTheCompiler",
+         deepExpression(true),
+         validFragment,
+         {"", ""},
+         refusalBlock("VERTEX", crashed) +
+             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
+        {"FragmentCrashesTheCompiler",
+         validVertex,
+         deepExpression(false),
+         {validVertex, ""},
+         refusalBlock("FRAGMENT", crashed)},
+        {"FragmentOutgrowsTheMemory",
+         validVertex,
+         doublingMacros(),
+         {validVertex, ""},
+         refusalBlock("FRAGMENT", "the driver's compiler needed more than 256 MB")},
+        {"VertexOutlastsTheTimeLimit",
+         undeclaredNames(),
+         validFragment,
+         {"", ""},
+         refusalBlock("VERTEX", slowCompileReason()) +
+             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
+        // Each text passed its compile and reached the driver; the link is the pair's, so the build starts
+        // over from empty texts.
+        {"LinkCrashesTheCompiler",
+         validVertex,
+         quarterBillionUniforms,
+         {validVertex, quarterBillionUniforms, "", ""},
+         refusalBlock("VERTEX", linkCrashed) + refusalBlock("FRAGMENT", linkCrashed)},
+    };
+    return cases;
+}
+
+std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
+    std::vector<std::string> sources;
+    for (const GlCall& call : calls) {
+        if (call.name == "glShaderSource") {
+            sources.push_back(call.args.at(2));
+        }
+    }
+    return sources;
+}
+
+struct Built {
+    std::string printed;
+    std::vector<GlCall> calls;
+    GLint linked = -1;
+};
+
+// Starts the check, opens the test window, then builds the pair from files and activates it once, as the
+// program's start-up does.
+Built buildChecked(const std::string& vertex, const std::string& fragment) {
+    const ScratchDirectory directory("brightvale-shader-check");
+    const std::string vertexPath = directory.write("shader.vs", vertex);
+    const std::string fragmentPath = directory.write("shader.fs", fragment);
+    startShaderCheck();
+    Built built;
+    if (testWindow() == nullptr) {
+        ADD_FAILURE() << "No OpenGL 3.3 core context: run the GL tests under Xvfb (scripts/test)";
+        return built;
+    }
+    GlRecorder recorder;
+    StdoutCapture capture;
+    const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str());
+    program.activate();
+    built.printed = capture.text();
+    built.calls = recorder.calls();
+    glGetProgramiv(program.programId, GL_LINK_STATUS, &built.linked);
+    return built;
+}
+
+class RefusedShaderTest : public testing::TestWithParam<Refused> {};
+
+} // namespace
+
+// A refused text never reaches this process's driver: an empty text is compiled in its place, the stage's
+// block carries the check's reason, and the link is attempted and fails.
+TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
+    const Refused& refused = GetParam();
+    const Built built = buildChecked(refused.vertex, refused.fragment);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(sourcesPassed(built.calls), refused.handedToTheDriver);
+    ASSERT_GE(built.printed.size(), refused.printed.size());
+    EXPECT_EQ(built.printed.substr(0, refused.printed.size()), refused.printed);
+    EXPECT_EQ(built.printed.substr(refused.printed.size(), programBlockHead.size()), programBlockHead);
+    EXPECT_EQ(built.linked, GL_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, RefusedShaderTest, testing::ValuesIn(refusedCases()),
+                         [](const testing::TestParamInfo<Refused>& info) { return info.param.label; });
+
+// A pair that passes reaches the driver with exactly the calls of a build without the check.
+TEST(PassedShaderPair, BuildsAsWithoutTheCheck) {
+    const Built built = buildChecked(validVertex, validFragment);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_EQ(built.printed, "");
+    EXPECT_EQ(built.linked, GL_TRUE);
+    std::vector<std::string> names;
+    for (const GlCall& call : built.calls) {
+        names.push_back(call.name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv",
+                         "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv",
+                         "glCreateProgram", "glAttachShader", "glAttachShader", "glLinkProgram",
+                         "glGetProgramiv", "glDeleteShader", "glDeleteShader", "glUseProgram"}));
+    EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{validVertex, validFragment}));
+}
