@@ -11,9 +11,21 @@ std::int64_t decodedBytes(int width, int height, int channels) {
     return std::int64_t{width} * height * channels;
 }
 
+namespace {
+
+int texelBytes(int channels) {
+    return channels == 3 ? 4 : channels;
+}
+
+} // namespace
+
 std::int64_t textureBytes(int width, int height, int channels) {
-    const int texelBytes = channels == 3 ? 4 : channels;
-    return decodedBytes(width, height, texelBytes) * 4 / 3;
+    return decodedBytes(width, height, texelBytes(channels)) * 4 / 3;
+}
+
+std::int64_t uploadBytes(int width, int height, int channels) {
+    return decodedBytes(width, height, channels) + textureBytes(width, height, channels) +
+           decodedBytes(width, height, texelBytes(channels));
 }
 
 std::int64_t decoderBudget(int width, int height, int channels) {

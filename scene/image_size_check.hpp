@@ -9,10 +9,10 @@
 constexpr std::int64_t maxImageFileBytes = std::int64_t{256} << 20;
 
 // What the eight textures together may hold: the textures already in GL's memory, plus, for the image
-// being loaded, its file, what its decoder holds, and then its pixels and its new texture side by side
-// during the upload. Measured here, a full set of eight 4096 x 4096 RGBA maps comes to 746 MiB at its
-// last load, and one 8192 x 8192 RGB JPEG beside seven small maps to 540 MiB (its progressive form, which
-// keeps every coefficient while decoding, to 790 MiB).
+// being loaded, its file and what its decoder holds, and then the upload (uploadBytes). Measured with
+// Mesa's llvmpipe (see the README), a full set of eight 4096 x 4096 RGBA maps comes to 810 MiB at its last
+// upload, and one 8192 x 8192 RGB or RGBA map beside seven small ones to 790 or 850 MiB; two 8192 x 8192
+// maps do not fit.
 constexpr std::int64_t textureMemoryBudget = std::int64_t{1} << 30;
 
 // What the decoder may hold at once while it works on one image: a working allowance beside eight times
@@ -34,6 +34,10 @@ std::int64_t decodedBytes(int width, int height, int channels);
 // What a texture of this image keeps in GL's memory for the rest of the run: its texels (the driver keeps
 // three channels as four) and its mipmap chain, a third more.
 std::int64_t textureBytes(int width, int height, int channels);
+
+// What uploading the image holds at its peak: its pixels, the new texture, and the driver's copy of the
+// pixels in the texture's own layout while it fills the texture (measured: about one texture level).
+std::int64_t uploadBytes(int width, int height, int channels);
 
 // The decoder's own budget for an image of these dimensions and channels: decoderAllowanceBytes plus
 // decoderBudgetFactor times its decoded size.

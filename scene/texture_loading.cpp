@@ -50,7 +50,7 @@ GLint maxTextureSize() {
 unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
                                   int* height, int* channels) {
     ImageBytes bytes;
-    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) ||
+    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) || isNetpbm(bytes) ||
         judgeJpeg(bytes.data(), bytes.size()) != JpegVerdict::Decodable || !holdsDeclaredPixels(bytes)) {
         return nullptr;
     }
@@ -69,11 +69,9 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     if (!decodedSizeFits(declaredWidth, declaredHeight, declaredChannels, maxTextureSize)) {
         return nullptr;
     }
-    // The upload holds the pixels and the new texture at once; the decoder holds the file beside its own.
-    const std::int64_t decoded = decodedBytes(declaredWidth, declaredHeight, declaredChannels);
+    // The decoder holds the file beside its own blocks.
     const std::int64_t forDecoder = available - static_cast<std::int64_t>(bytes.size());
-    if (decoded + textureBytes(declaredWidth, declaredHeight, declaredChannels) > available ||
-        forDecoder <= 0) {
+    if (uploadBytes(declaredWidth, declaredHeight, declaredChannels) > available || forDecoder <= 0) {
         return nullptr;
     }
     const std::int64_t ownBudget = decoderBudget(declaredWidth, declaredHeight, declaredChannels);

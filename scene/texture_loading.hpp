@@ -15,7 +15,7 @@ GLuint loadTexture(const char* path);
 // The checks and the decoding of loadTexture, on an open file: the pixels as stbi_load returns them (free
 // them with stbi_image_free), or null when the file is refused or does not decode. The file is read whole
 // and judged before decoding (judgeJpeg, holdsDeclaredPixels, mendPng); then the image's declared size
-// must fit maxTextureSize, its pixels and its texture (textureBytes) together must fit in available bytes,
+// must fit maxTextureSize, its upload (uploadBytes) must fit in available bytes,
 // and the decoder may hold at most its own decoderBudget, or what available leaves beside the file.
 unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
                                   int* height, int* channels);

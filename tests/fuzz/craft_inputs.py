@@ -112,6 +112,9 @@ def main():
         "palette_of_one_entry.png": png(16, 16, 3, zlib.compress(b"".join(b"\x00" + bytes(range(r * 16, r * 16 + 16))
                                                                          for r in range(16))),
                                         before=png_chunk(b"PLTE", b"\xc0\x40\x20")),
+        # RGB with a tRNS chunk: the header says three channels, the decoder returns four.
+        "rgb_with_transparency_1024_square.png": png(1024, 1024, 2, zlib.compress(bytes(1024 * 3 + 1) * 1024, 9),
+                                                     before=png_chunk(b"tRNS", b"\x00\x00\x00\x00\x00\x00")),
         # An empty first IDAT chunk, which the decoder copies to a null buffer.
         "first_idat_empty.png": png(2, 1, 2, zlib.compress(b"\x00" + bytes(6)), before=png_chunk(b"IDAT", b"")),
         # Hundreds of empty scans over 4096 x 4096, each a full pass: 20 to 60 s of decoding from 2 KB.

@@ -393,7 +393,7 @@ const PaletteCase paletteCases[] = {
      chunk("PLTE", {200, 10, 20, 1, 2, 3}) + chunk("tRNS", {128}),
      {200, 10, 20, 128, 1, 2, 3, 255, 0, 0, 0, 255, 0, 0, 0, 255}},
     {"FullPaletteIsKept", chunk("PLTE", Bytes(768, 7)), {7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
-    // A later, shorter palette leaves the entries of an earlier one.
+    // A later, shorter palette is padded too: the entries it leaves out are black, not the earlier ones.
     {"ShorterSecondPalette",
      chunk("PLTE", Bytes(768, 7)) + chunk("PLTE", {9, 9, 9}),
      {9, 9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -653,26 +653,28 @@ TEST_P(ImageFormat, DecodesOnlyWhenTheLoaderKeepsIt) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImageFormat, testing::ValuesIn(formatCases), CaseLabel());
 
-// The load's share of the budget: its pixels and its texture side by side, the decoder within what is left.
-TEST(TextureBudget, RefusesAnImageWhosePixelsAndTextureExceedWhatIsLeft) {
-    // 64 x 64 RGB: 12 KiB of pixels, a 21 KiB texture with its mipmaps (the driver keeps four channels).
+// The load's share of the budget: its upload, the decoder within what is left beside the file.
+TEST(TextureBudget, RefusesAnImageWhoseUploadExceedsWhatIsLeft) {
+    // 64 x 64 RGB: 12 KiB of pixels, a 21 KiB texture with its mipmaps, a 16 KiB copy of four channels.
     const Bytes file = pngOf(64, 64, 2, {}, repeated(Bytes{0} + Bytes(64 * 3, 9), 64));
-    const std::int64_t upload = decodedBytes(64, 64, 3) + textureBytes(64, 64, 3);
-    EXPECT_EQ(upload, 12288 + 21845);
+    const std::int64_t upload = uploadBytes(64, 64, 3);
+    EXPECT_EQ(upload, 12288 + 21845 + 16384);
     EXPECT_FALSE(decodeBytes(file, upload - 1).ok);
     EXPECT_TRUE(decodeBytes(file, upload + (1 << 20)).ok) << stbi_failure_reason();
 }
 
-// The budget counts the channels that tRNS adds: an RGB image with tRNS costs four channels.
+// The budget counts the channels that tRNS adds: an RGB image with tRNS costs four channels. Budgeted as
+// three, this one would decode within the same bytes, the decoder needing 7 MiB beside its 3 KiB file.
 TEST(TextureBudget, CountsTheChannelThatTransparencyAdds) {
-    const Bytes row = Bytes{0} + Bytes(64 * 3, 9);
-    const Bytes file = pngOf(64, 64, 2, chunk("tRNS", {0, 1, 0, 2, 0, 3}), repeated(row, 64));
-    const std::int64_t rgbUpload = decodedBytes(64, 64, 3) + textureBytes(64, 64, 3);
-    const std::int64_t rgbaUpload = decodedBytes(64, 64, 4) + textureBytes(64, 64, 4);
-    // Within what three channels would need, with room for the decoder beside it.
-    ASSERT_LT(rgbUpload + 4000, rgbaUpload - 1);
+    const Bytes file = crafted("rgb_with_transparency_1024_square.png");
+    ASSERT_LT(file.size(), 8192u);
+    const std::int64_t rgbaUpload = uploadBytes(1024, 1024, 4);
+    ASSERT_LE(uploadBytes(1024, 1024, 3), rgbaUpload - 1);
+    ASSERT_GT(rgbaUpload - 1 - static_cast<std::int64_t>(file.size()), std::int64_t{7} << 20);
     EXPECT_FALSE(decodeBytes(file, rgbaUpload - 1).ok);
-    EXPECT_TRUE(decodeBytes(file, rgbaUpload + (1 << 20)).ok) << stbi_failure_reason();
+    const Decoded d = decodeBytes(file, rgbaUpload + (8 << 20));
+    ASSERT_TRUE(d.ok) << stbi_failure_reason();
+    EXPECT_EQ(d.channels, 4);
 }
 
 // A small image gets a small decoder budget: the decoder would accept a 1 x 1 PNG over 32 MiB of rows
