@@ -65,7 +65,9 @@ bool bmpHoldsItsRows(const ImageBytes& bytes) {
     }
     // A negative height is a top-down image; the decoder refuses the other odd values itself.
     height = height < 0 ? -height : height;
-    if (width <= 0 || bitsPerPixel <= 0) {
+    // Sizes that no texture takes are refused after the header is read, and bit depths the decoder does
+    // not know by the decoder; the product below stays within 64 bits.
+    if (width <= 0 || width > 65536 || height > 65536 || bitsPerPixel <= 0 || bitsPerPixel > 64) {
         return true;
     }
     // The decoder reads the rows from the data offset on.
