@@ -10,9 +10,9 @@ constexpr std::int64_t maxImageFileBytes = std::int64_t{256} << 20;
 
 // What the eight textures together may hold: the textures already in GL's memory, plus, for the image
 // being loaded, its file and what its decoder holds, and then the upload (uploadBytes). Measured with
-// Mesa's llvmpipe (see the README), a full set of eight 4096 x 4096 RGBA maps comes to 810 MiB at its last
-// upload, and one 8192 x 8192 RGB or RGBA map beside seven small ones to 790 or 850 MiB; two 8192 x 8192
-// maps do not fit.
+// Mesa's llvmpipe (see the README), the program peaks at 906 MiB with a full set of eight 4096 x 4096 RGBA
+// maps, and at 868 MiB (RGB) or 931 MiB (RGBA) with one 8192 x 8192 map beside seven small ones; a second
+// 8192 x 8192 map does not fit.
 constexpr std::int64_t textureMemoryBudget = std::int64_t{1} << 30;
 
 // What the decoder may hold at once while it works on one image: a working allowance beside eight times
