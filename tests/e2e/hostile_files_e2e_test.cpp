@@ -66,6 +66,7 @@ constexpr char unsetEntries[] = "progressive_jpeg_reads_unset_huffman_entries.jp
 constexpr char picRun[] = "pic_run_longer_than_its_scanline.pic";
 constexpr char psdPixel[] = "psd_rgba_translucent_dark_pixel.psd";
 constexpr char progressiveScans[] = "progressive_4096_square_of_300_empty_scans.jpg";
+constexpr char progressiveDcScans[] = "progressive_rgb_4096_square_of_200_empty_dc_scans.jpg";
 constexpr char baselineScans[] = "baseline_4096_square_of_300_empty_scans.jpg";
 constexpr char truncatedJpeg[] = "truncated_8192_square.jpg";
 constexpr char shortScan[] = "short_scan_8192_square.jpg";
@@ -86,8 +87,9 @@ const Hostile hostileFiles[] = {
     // Formats left out of the decoder: a crash, and undefined behaviour, in their readers.
     {"PicRunLongerThanItsScanline", crafted<picRun>, true},
     {"PsdTranslucentDarkPixel", crafted<psdPixel>, true},
-    // A few kilobytes that decoded for 20 to 60 s.
+    // A few kilobytes that decoded for seconds.
     {"ProgressiveJpegOf300EmptyScans", crafted<progressiveScans>, true},
+    {"ProgressiveJpegOf200EmptyDcScans", crafted<progressiveDcScans>, true},
     {"BaselineJpegOf300EmptyScans", crafted<baselineScans>, true},
     // Headers of 8192 x 8192 over files of a few bytes to 1 KB, which decoded to full images of nothing.
     {"JpegOf8192SquareCutShort", crafted<truncatedJpeg>, true},

@@ -51,11 +51,15 @@ ZERO_CODES = segment(0xC4, b"\x00\x01" + bytes(15) + b"\x00" + b"\x10\x01" + byt
 QUANTISATION = segment(0xDB, b"\x00" + bytes([1] * 64))
 
 
-def jpeg_of_empty_scans(kind, side, scans):
-    """A grey side x side JPEG of the given number of empty scans (AC scans when progressive)."""
-    start = 1 if kind == 0xC2 else 0
-    return (b"\xff\xd8" + QUANTISATION + frame(kind, side, side, [0x11]) + ZERO_CODES +
-            scan([1], start, 63) * scans + b"\xff\xd9")
+def jpeg_of_empty_scans(kind, side, scans, components=1, start=None):
+    """A side x side JPEG of the given number of empty scans over all its components (AC scans when
+    progressive, unless start says otherwise)."""
+    if start is None:
+        start = 1 if kind == 0xC2 else 0
+    end = 0 if kind == 0xC2 and start == 0 else 63
+    ids = list(range(1, components + 1))
+    return (b"\xff\xd8" + QUANTISATION + frame(kind, side, side, [0x11] * components) + ZERO_CODES +
+            scan(ids, start, end) * scans + b"\xff\xd9")
 
 
 def pic_run_longer_than_its_scanline():
@@ -117,8 +121,10 @@ def main():
                                                      before=png_chunk(b"tRNS", b"\x00\x00\x00\x00\x00\x00")),
         # An empty first IDAT chunk, which the decoder copies to a null buffer.
         "first_idat_empty.png": png(2, 1, 2, zlib.compress(b"\x00" + bytes(6)), before=png_chunk(b"IDAT", b"")),
-        # Hundreds of empty scans over 4096 x 4096, each a full pass: 20 to 60 s of decoding from 2 KB.
+        # Hundreds of empty scans over 4096 x 4096, each a full pass: seconds of decoding (4 to 5 s here,
+        # 20 to 60 s reported) from 1.5 to 3 KB; AC scans alone cost less but have no least size.
         "progressive_4096_square_of_300_empty_scans.jpg": jpeg_of_empty_scans(0xC2, 4096, 300),
+        "progressive_rgb_4096_square_of_200_empty_dc_scans.jpg": jpeg_of_empty_scans(0xC2, 4096, 200, 3, 0),
         "baseline_4096_square_of_300_empty_scans.jpg": jpeg_of_empty_scans(0xC0, 4096, 300),
         # The header of an 8192 x 8192 RGB JPEG over 1000 bytes of scan: 192 MiB of planes and as much of
         # pixels for a file of 1 KB, whether it ends there or has an end-of-image marker.
