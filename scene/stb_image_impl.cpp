@@ -12,18 +12,19 @@
 #include <cstdlib>
 
 #include "scene/decoder_memory.hpp"
-#include "scene/image_size_check.hpp"
 
 namespace {
 
 // Bytes of the blocks the decoder holds now, and the most it may hold. Images are decoded on one thread
 // only, at start-up.
 std::size_t decoderBytesInUse = 0;
-std::size_t decoderByteLimit = maxDecoderBytes;
+std::size_t decoderByteLimit = defaultDecoderByteLimit;
 
 std::size_t blockSize(void* block) {
     return block == nullptr ? 0 : malloc_usable_size(block);
 }
+
+} // namespace
 
 // A refused allocation is the decoder's own "out of memory": it frees what it holds and returns no image.
 void* decoderAllocate(std::size_t size) {
@@ -55,10 +56,12 @@ void decoderFree(void* block) {
     std::free(block);
 }
 
-} // namespace
-
 void setDecoderByteLimit(std::size_t bytes) {
     decoderByteLimit = bytes;
+}
+
+std::size_t decoderBytesHeld() {
+    return decoderBytesInUse;
 }
 
 #define STBI_MALLOC(size) decoderAllocate(size)
@@ -67,8 +70,15 @@ void setDecoderByteLimit(std::size_t bytes) {
 // The decoder asserts on conditions that a corrupt file can cause (a BMP's channel masks, a JPEG's code
 // bits). Release builds compile the checks out and report such files as undecodable; so does every build.
 #define STBI_ASSERT(condition) static_cast<void>(sizeof(condition))
-// Radiance HDR is no material format, and 2.27's reader loops for ever on a run-length scanline cut short
-// by the end of the file; without it such a file is an unknown format.
+// Material maps are PNG or JPEG in practice, now and then BMP or TGA; the decoder's other readers are left
+// out, so that such a file is an unknown format. Each of them has crashed or misbehaved under the fuzzer
+// or by hand: Radiance HDR loops for ever on a run-length scanline cut short, Softimage PIC overruns its
+// scanline, PSD trips on a translucent dark pixel, and GIF decodes a bare header into a full image. PNM
+// stays compiled for the end-to-end tests, which read their screenshots as PPM through this decoder;
+// the loader refuses it before decoding (see decodeCheckedImage).
 #define STBI_NO_HDR
+#define STBI_NO_PIC
+#define STBI_NO_PSD
+#define STBI_NO_GIF
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>

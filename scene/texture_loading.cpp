@@ -11,6 +11,7 @@
 
 #include "app/platform.hpp"
 #include "scene/decoder_memory.hpp"
+#include "scene/image_bytes.hpp"
 #include "scene/image_size_check.hpp"
 #include "scene/jpeg_huffman_guard.hpp"
 
@@ -36,6 +37,9 @@ std::FILE* openImageFile(const char* path) {
     return file;
 }
 
+// What the textures loaded so far keep in GL's memory, against textureMemoryBudget.
+std::int64_t textureMemoryHeld = 0;
+
 GLint maxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -44,16 +48,43 @@ GLint maxTextureSize() {
 
 } // namespace
 
-unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height,
-                                  int* channels) {
-    // The guard comes first: asking a JPEG's size already builds its Huffman tables.
-    std::size_t budget = 0;
-    if (!jpegHuffmanTablesFit(file) || !imageSizeFits(file, maxTextureSize, &budget)) {
+unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
+                                  int* height, int* channels) {
+    ImageBytes bytes;
+    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) || isNetpbm(bytes) ||
+        judgeJpeg(bytes.data(), bytes.size()) != JpegVerdict::Decodable || !holdsDeclaredPixels(bytes)) {
         return nullptr;
     }
-    setDecoderByteLimit(budget);
-    unsigned char* pixels = stbi_load_from_file(file, width, height, channels, 0);
-    setDecoderByteLimit(maxDecoderBytes);
+    const PngFacts png = mendPng(&bytes);
+    const int size = static_cast<int>(bytes.size());
+    int declaredWidth = 0;
+    int declaredHeight = 0;
+    int declaredChannels = 0;
+    if (stbi_info_from_memory(bytes.data(), size, &declaredWidth, &declaredHeight, &declaredChannels) == 0) {
+        return nullptr;
+    }
+    // The header's channel count leaves out the one that a PNG's tRNS chunk adds.
+    if (png.isPng && png.channels > declaredChannels) {
+        declaredChannels = png.channels;
+    }
+    if (!decodedSizeFits(declaredWidth, declaredHeight, declaredChannels, maxTextureSize)) {
+        return nullptr;
+    }
+    // The decoder holds the file beside its own blocks.
+    const std::int64_t forDecoder = available - static_cast<std::int64_t>(bytes.size());
+    if (uploadBytes(declaredWidth, declaredHeight, declaredChannels) > available || forDecoder <= 0) {
+        return nullptr;
+    }
+    const std::int64_t ownBudget = decoderBudget(declaredWidth, declaredHeight, declaredChannels);
+    setDecoderByteLimit(static_cast<std::size_t>(ownBudget < forDecoder ? ownBudget : forDecoder));
+    unsigned char* pixels = stbi_load_from_memory(bytes.data(), size, width, height, channels, 0);
+    setDecoderByteLimit(defaultDecoderByteLimit);
+    if (pixels != nullptr &&
+        (*width != declaredWidth || *height != declaredHeight || *channels > declaredChannels)) {
+        // Never seen; what was budgeted for is what may be uploaded.
+        stbi_image_free(pixels);
+        return nullptr;
+    }
     return pixels;
 }
 
@@ -66,10 +97,12 @@ GLuint loadTexture(const char* path) {
     int channels = 0;
     unsigned char* pixels = nullptr;
     if (std::FILE* file = openImageFile(path)) {
-        pixels = decodeCheckedImage(file, maxTextureSize(), &width, &height, &channels);
+        pixels = decodeCheckedImage(file, maxTextureSize(), textureMemoryBudget - textureMemoryHeld, &width,
+                                    &height, &channels);
         std::fclose(file);
     }
     if (pixels != nullptr) {
+        textureMemoryHeld += textureBytes(width, height, channels);
         glBindTexture(GL_TEXTURE_2D, name);
         uploadTexture({pixels, width, height, channels});
         glGenerateMipmap(GL_TEXTURE_2D);

@@ -3,16 +3,19 @@
 
 #include <glad/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 
 // Returns a fresh texture name on success and failure alike. On success the texture is left bound to
 // GL_TEXTURE_2D of the active unit; on failure a line is printed and nothing is bound. Only a regular file
 // of at most maxImageFileBytes is read (a FIFO, a device or a directory fails as a missing file does), and
-// only an image that passes jpegHuffmanTablesFit and imageSizeFits is decoded, within the decoder budget of
-// its declared size.
+// only an image that passes decodeCheckedImage within what is left of textureMemoryBudget is uploaded.
 GLuint loadTexture(const char* path);
 
-// The checks and the decoding of loadTexture, on a file open at its start: the pixels as stbi_load returns
-// them (free them with stbi_image_free), or null when the file is refused or does not decode.
-unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, int* width, int* height,
-                                  int* channels);
+// The checks and the decoding of loadTexture, on an open file: the pixels as stbi_load returns them (free
+// them with stbi_image_free), or null when the file is refused or does not decode. The file is read whole
+// and judged before decoding (judgeJpeg, holdsDeclaredPixels, mendPng); then the image's declared size
+// must fit maxTextureSize, its upload (uploadBytes) must fit in available bytes,
+// and the decoder may hold at most its own decoderBudget, or what available leaves beside the file.
+unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
+                                  int* height, int* channels);

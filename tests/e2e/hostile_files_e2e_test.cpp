@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -12,7 +13,10 @@
 #include <tuple>
 #include <vector>
 
+#include "scene/image_size_check.hpp"
+#include "scene/material_textures.hpp"
 #include "tests/e2e/program_session.hpp"
+#include "tests/support/case_label.hpp"
 #include "tests/support/stdout_capture.hpp"
 #include "tests/support/stream_failure.hpp"
 
@@ -59,6 +63,16 @@ constexpr char inflatesToGib[] = "inflates_to_1_gib.png";
 constexpr char pnmDigits[] = "pnm_width_of_92_digits.pgm";
 constexpr char hdrCutShort[] = "hdr_scanline_cut_short.hdr";
 constexpr char unsetEntries[] = "progressive_jpeg_reads_unset_huffman_entries.jpg";
+constexpr char picRun[] = "pic_run_longer_than_its_scanline.pic";
+constexpr char psdPixel[] = "psd_rgba_translucent_dark_pixel.psd";
+constexpr char progressiveScans[] = "progressive_4096_square_of_300_empty_scans.jpg";
+constexpr char progressiveDcScans[] = "progressive_rgb_4096_square_of_200_empty_dc_scans.jpg";
+constexpr char baselineScans[] = "baseline_4096_square_of_300_empty_scans.jpg";
+constexpr char truncatedJpeg[] = "truncated_8192_square.jpg";
+constexpr char shortScan[] = "short_scan_8192_square.jpg";
+constexpr char bmpRows[] = "header_8192_square.bmp";
+constexpr char tgaPackets[] = "run_length_header_8192_square.tga";
+constexpr char shortPixelStream[] = "short_pixel_stream_8192_square.png";
 
 const Hostile hostileFiles[] = {
     {"JpegWithAnOverfullHuffmanTable", crafted<overfullHuffman>, true},
@@ -70,6 +84,19 @@ const Hostile hostileFiles[] = {
     {"PnmWidthOf92Digits", crafted<pnmDigits>, true},
     {"HdrScanlineCutShort", crafted<hdrCutShort>, true},
     {"JpegReadingUnsetHuffmanEntries", crafted<unsetEntries>, true},
+    // Formats left out of the decoder: a crash, and undefined behaviour, in their readers.
+    {"PicRunLongerThanItsScanline", crafted<picRun>, true},
+    {"PsdTranslucentDarkPixel", crafted<psdPixel>, true},
+    // A few kilobytes that decoded for seconds.
+    {"ProgressiveJpegOf300EmptyScans", crafted<progressiveScans>, true},
+    {"ProgressiveJpegOf200EmptyDcScans", crafted<progressiveDcScans>, true},
+    {"BaselineJpegOf300EmptyScans", crafted<baselineScans>, true},
+    // Headers of 8192 x 8192 over files of a few bytes to 1 KB, which decoded to full images of nothing.
+    {"JpegOf8192SquareCutShort", crafted<truncatedJpeg>, true},
+    {"JpegOf8192SquareWithAShortScan", crafted<shortScan>, true},
+    {"BmpHeaderOf8192Square", crafted<bmpRows>, true},
+    {"RunLengthTgaHeaderOf8192Square", crafted<tgaPackets>, true},
+    {"PngOf8192SquareWithAShortPixelStream", crafted<shortPixelStream>, true},
     {"Empty", [](const fs::path& path) { std::ofstream{path}; }, true},
     {"Missing", [](const fs::path&) {}, false},
     {"Directory", [](const fs::path& path) { fs::create_directory(path); }, false},
@@ -125,7 +152,7 @@ std::string missingShaderLine() {
 
 // Starts the program, waits for it to draw, checks that it keeps drawing and its peak memory, and ends it
 // with Escape. Returns what it printed before its first frame, without the version line.
-std::vector<std::string> runToEscape(const fs::path& workingDirectory) {
+std::vector<std::string> runToEscape(const fs::path& workingDirectory, long peakBound = peakBoundKib) {
     SessionOptions options;
     options.workingDirectory = workingDirectory.string();
     ProgramSession session(options);
@@ -136,7 +163,7 @@ std::vector<std::string> runToEscape(const fs::path& workingDirectory) {
     EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
     const long peak = peakResidentKib(session.program().pid());
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, peakBoundKib) << "peak resident size " << peak / 1024 << " MiB";
+    EXPECT_LT(peak, peakBound) << "peak resident size " << peak / 1024 << " MiB";
     EXPECT_EQ(session.quit().describe(), "exit status 0");
     std::vector<std::string> lines = splitLines(session.startupOutput());
     if (!lines.empty()) {
@@ -185,6 +212,84 @@ INSTANTIATE_TEST_SUITE_P(Files, HostileFileTest,
                              return std::string(std::get<0>(info.param).label) + "As" +
                                     std::get<1>(info.param).label;
                          });
+
+// Files that the loader mends or that are large but real: they load, with no line, within the budget.
+struct Loadable {
+    const char* label;
+    // A crafted file, or ImageMagick options that make the image.
+    const char* crafted;
+    std::string options;
+    const char* place;
+};
+
+void PrintTo(const Loadable& l, std::ostream* out) {
+    *out << l.label;
+}
+
+const Loadable loadables[] = {
+    {"PaletteOfOneEntry", "palette_of_one_entry.png", "", "resources/image_icon2_w_transparency_ambient.png"},
+    {"FirstIdatChunkEmpty", "first_idat_empty.png", "", "resources/image_icon2_w_transparency_ambient.png"},
+    {"RgbJpegOf8192Square", nullptr, "-size 8192x8192 gradient:red-blue -quality 85",
+     "resources/image_icon1.jpg"},
+    {"RgbJpegOf8192x4096", nullptr, "-size 8192x4096 gradient:red-blue -quality 85",
+     "resources/image_icon1.jpg"},
+    {"RgbPngOf5000Square", nullptr, "-size 5000x5000 gradient:red-blue -depth 8",
+     "resources/image_icon1_normals.png"},
+    {"Interlaced16BitRgbPngOf2048Square", nullptr,
+     "-size 2048x2048 gradient:red-blue -depth 16 -interlace PNG", "resources/image_icon1_specular.png"},
+};
+
+// The normal start's own peak beside the whole texture budget. The sanitizer build keeps freed blocks in
+// its quarantine and has its shadow memory on top.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long budgetPeakBoundKib = (textureMemoryBudget >> 10) + 1536L * 1024;
+#else
+constexpr long budgetPeakBoundKib = (textureMemoryBudget >> 10) + 256L * 1024;
+#endif
+
+class LoadableFileTest : public testing::TestWithParam<Loadable> {
+  protected:
+    ScratchDirectory directory_{"brightvale-e2e-loadable"};
+};
+
+TEST_P(LoadableFileTest, LoadsWithoutALine) {
+    const Loadable& l = GetParam();
+    copyRunFiles(directory_.path());
+    const fs::path target = directory_.path() / l.place;
+    fs::remove(target);
+    // ImageMagick takes the format from the name; the program takes it from the content.
+    const fs::path made = directory_.path() / (std::string("made") + target.extension().string());
+    if (l.crafted != nullptr) {
+        fs::copy_file(craftedDirectory + l.crafted, target);
+    } else {
+        const std::string command = "convert " + l.options + " " + made.string();
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        fs::rename(made, target);
+    }
+    EXPECT_EQ(runToEscape(directory_.path(), budgetPeakBoundKib), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LoadableFileTest, testing::ValuesIn(loadables), CaseLabel());
+
+// The eight textures share one budget: one 8192 x 8192 RGB map fits beside the small ones, a second does
+// not, and each load that would pass the budget gets the failure line.
+TEST(TextureBudgetOfTheEight, RefusesTheLoadsThatWouldExceedIt) {
+    const ScratchDirectory directory("brightvale-e2e-budget");
+    copyRunFiles(directory.path());
+    const fs::path made = directory.path() / "made.jpg";
+    const std::string command = "convert -size 8192x8192 gradient:red-blue -quality 85 " + made.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    for (const auto& entry : fs::directory_iterator(directory.path() / "resources")) {
+        fs::remove(entry.path());
+        fs::copy_file(made, entry.path());
+    }
+    const std::vector<std::string> printed = runToEscape(directory.path(), budgetPeakBoundKib);
+    std::vector<std::string> expected;
+    for (int load = 1; load < materialTextureCount; ++load) {
+        expected.push_back(std::string("Texture failed to load at path: ") + materialTexturePaths[load]);
+    }
+    EXPECT_EQ(printed, expected);
+}
 
 // The 19-byte header in every image file at once: once 13 GB and a window frozen for 44 s.
 TEST(HostileFiles, SizeHeaderInEveryImageGivesOneLinePerLoad) {

@@ -30,7 +30,7 @@ extern "C" const char* __asan_default_options() {
 
 namespace {
 
-// The decoder may hold maxDecoderBytes (320 MiB) while it works; the rest is the test's own.
+// The image target gives the decoder at most 320 MiB of the texture budget; the rest is the test's own.
 constexpr std::size_t heapBound = std::size_t{512} << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
