@@ -53,3 +53,15 @@ target_link_options(Brightvale_Lighting_Maps PRIVATE
     "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
 set_property(TARGET Brightvale_Lighting_Maps APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL}
                                                              ${BRIGHTVALE_ASSET_FILES})
+
+# The page's own script and style sit beside it: the Content-Security-Policy allows no inline code.
+set(BRIGHTVALE_PAGE_FILES)
+foreach(page_file page.js page.css)
+    add_custom_command(
+        OUTPUT ${BRIGHTVALE_RUN_DIR}/${page_file}
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${BRIGHTVALE_RUN_DIR}/${page_file}
+        DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
+        VERBATIM)
+    list(APPEND BRIGHTVALE_PAGE_FILES ${BRIGHTVALE_RUN_DIR}/${page_file})
+endforeach()
+add_custom_target(page_files ALL DEPENDS ${BRIGHTVALE_PAGE_FILES})

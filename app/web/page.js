@@ -1,0 +1,151 @@
+// The page's side of the program: its output panel, the status line, the browser's own uses of the program's
+// keys and wheel switched off over the canvas, and the states a teacher has to act on (no WebGL 2, opened from
+// a folder, a start-up error, the program ended), each said once and never overwritten.
+'use strict';
+
+const canvas = document.getElementById('canvas');
+const statusLine = document.getElementById('status');
+const hint = document.getElementById('hint');
+const panel = document.getElementById('console');
+const parameters = new URLSearchParams(location.search);
+
+const runningStatus = 'Running. Escape ends the program.';
+const lockHint = 'Click the picture to capture the mouse and look around.';
+
+// Set once a final state is shown; the status line and the hint then stay as they are.
+let settled = false;
+
+function settle(status, hintText, failure) {
+    if (settled) {
+        return;
+    }
+    settled = true;
+    statusLine.textContent = status;
+    statusLine.classList.toggle('failure', failure);
+    hint.textContent = hintText;
+    if (document.pointerLockElement) {
+        document.exitPointerLock();
+    }
+}
+
+// Program output arrives as text and stays text.
+function show(text) {
+    panel.textContent += text + '\n';
+    panel.scrollTop = panel.scrollHeight;
+}
+
+// The browser's own uses of the program's keys and wheel do not fire over the page: Ctrl+wheel zoom,
+// Shift+wheel sideways scrolling, the Alt menu, and the arrow keys scrolling the page. The wheel listener is
+// registered before the program's own, so that the program sees the units of the event it handles.
+canvas.addEventListener('wheel', (event) => {
+    event.preventDefault();
+    Module.wheelDeltaMode = event.deltaMode;
+}, {passive: false, capture: true});
+const browserKeys = new Set(['Alt', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+for (const type of ['keydown', 'keyup']) {
+    window.addEventListener(type, (event) => {
+        if (browserKeys.has(event.key)) {
+            event.preventDefault();
+        }
+    });
+}
+canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+canvas.addEventListener('mousedown', () => canvas.focus());
+
+// The program asks for the pointer lock at start-up, before any click; that refusal is expected. Once the
+// program has ended, or failed, a click no longer captures the mouse.
+const requestPointerLock = canvas.requestPointerLock.bind(canvas);
+canvas.requestPointerLock = function () {
+    if (settled) {
+        return undefined;
+    }
+    const request = requestPointerLock();
+    if (request && request.catch) {
+        request.catch(() => {});
+    }
+    return request;
+};
+document.addEventListener('pointerlockchange', () => {
+    if (settled) {
+        return;
+    }
+    hint.textContent = document.pointerLockElement === canvas
+        ? 'The mouse is captured. The browser keeps the first Escape to release it; press Escape again to end ' +
+              'the program.'
+        : lockHint;
+});
+
+function failureMessage(error) {
+    const text = error instanceof Error ? error.message : String(error);
+    if (Module.framesDrawn > 0) {
+        return ['The program stopped with an error: ' + text, 'Reload the page to run it again.'];
+    }
+    return ['The program could not start: ' + text,
+            'Check that the page\'s folder holds Brightvale_Lighting_Maps.js, .wasm and .data beside the page, ' +
+                'then reload it.'];
+}
+
+var Module = {
+    canvas: canvas,
+    framesDrawn: 0,
+    wheelDeltaMode: 0,
+    programEnded: false,
+    print: (text) => {
+        console.log(text);
+        show(text);
+    },
+    printErr: (text) => {
+        console.error(text);
+        show(text);
+    },
+    setStatus: (text) => {
+        if (settled) {
+            return;
+        }
+        statusLine.textContent = text || runningStatus;
+        if (!text) {
+            hint.textContent = lockHint;
+        }
+    },
+    // Test-only: "missing=PATH" takes a file out of the preloaded bundle before the program starts.
+    onRuntimeInitialized: () => {
+        const missing = parameters.get('missing');
+        if (missing) {
+            Module.FS.unlink(missing);
+        }
+    },
+    onAbort: (what) => {
+        const [status, hintText] = failureMessage(what);
+        settle(status, hintText, true);
+    },
+    onProgramEnded: () => {
+        settle('The program has ended. Reload the page to run it again.', '', false);
+    },
+};
+
+window.addEventListener('error', (event) => {
+    const [status, hintText] = failureMessage(event.error ?? event.message);
+    settle(status, hintText, true);
+});
+
+// States in which the program cannot run at all: said before its script loads, which then starts nothing.
+function unableToRun() {
+    if (location.protocol === 'file:') {
+        return ['This page must come from a web server: browsers do not load its program from a folder.',
+                'Run scripts/web, or copy this folder to any static web server (for instance run ' +
+                    '"python3 -m http.server" in it) and open the page\'s http:// address.'];
+    }
+    if (!document.createElement('canvas').getContext('webgl2')) {
+        return ['This browser cannot show the program: WebGL 2 is not available.',
+                'Switch on WebGL or hardware acceleration in the browser\'s settings, or open the page in a ' +
+                    'current Chrome, Edge, Firefox or Safari.'];
+    }
+    return null;
+}
+
+const obstacle = unableToRun();
+if (obstacle) {
+    settle(obstacle[0], obstacle[1], true);
+    // Never hands the program its WebAssembly, so that it does not start.
+    Module.instantiateWasm = () => ({});
+}
