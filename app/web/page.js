@@ -9,6 +9,29 @@ const hint = document.getElementById('hint');
 const panel = document.getElementById('console');
 const parameters = new URLSearchParams(location.search);
 
+// Keys typed in the shader view are the learner's, not the program's: the program's keyboard listeners
+// (emscripten's GLFW listens on the window) are registered through this and skip events from inside it.
+const shaderArea = document.getElementById('shaders');
+const keyEventTypes = new Set(['keydown', 'keypress', 'keyup']);
+const keyListeners = new Map();
+const addWindowListener = window.addEventListener.bind(window);
+const removeWindowListener = window.removeEventListener.bind(window);
+window.addEventListener = (type, listener, options) => {
+    if (keyEventTypes.has(type) && typeof listener === 'function') {
+        if (!keyListeners.has(listener)) {
+            keyListeners.set(listener, (event) => {
+                if (!shaderArea.contains(event.target)) {
+                    listener(event);
+                }
+            });
+        }
+        return addWindowListener(type, keyListeners.get(listener), options);
+    }
+    return addWindowListener(type, listener, options);
+};
+window.removeEventListener = (type, listener, options) =>
+    removeWindowListener(type, keyListeners.get(listener) ?? listener, options);
+
 const runningStatus = 'Running. Escape ends the program.';
 const lockHint = 'Click the picture to capture the mouse and look around.';
 
@@ -113,6 +136,7 @@ var Module = {
         if (missing) {
             Module.FS.unlink(missing);
         }
+        showShaders();
     },
     onAbort: (what) => {
         const [status, hintText] = failureMessage(what);
@@ -148,4 +172,38 @@ if (obstacle) {
     settle(obstacle[0], obstacle[1], true);
     // Never hands the program its WebAssembly, so that it does not start.
     Module.instantiateWasm = () => ({});
+}
+
+// The shader pair as the program reads it, from the page's bundle, each in its own view; the tabs choose one.
+const shaderFiles = {
+    fragment: 'Brightvale_Lighting_Maps_shader.fs',
+    vertex: 'Brightvale_Lighting_Maps_shader.vs',
+};
+const shaderViews = {};
+
+function shaderText(file) {
+    try {
+        return Module.FS.readFile('/' + file, {encoding: 'utf8'});
+    } catch {
+        return '';
+    }
+}
+
+function selectShader(stage) {
+    for (const [name, view] of Object.entries(shaderViews)) {
+        view.view.dom.hidden = name !== stage;
+        document.getElementById('show-' + name).setAttribute('aria-selected', String(name === stage));
+    }
+}
+
+function showShaders() {
+    if (!window.BrightvaleEditor) {
+        return;
+    }
+    const root = document.getElementById('shader-view').attachShadow({mode: 'open'});
+    for (const [stage, file] of Object.entries(shaderFiles)) {
+        shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shaderText(file));
+        document.getElementById('show-' + stage).addEventListener('click', () => selectShader(stage));
+    }
+    selectShader('fragment');
 }

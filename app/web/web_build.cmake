@@ -64,4 +64,30 @@ foreach(page_file page.js page.css)
         VERBATIM)
     list(APPEND BRIGHTVALE_PAGE_FILES ${BRIGHTVALE_RUN_DIR}/${page_file})
 endforeach()
+
+# The shader viewer (CodeMirror 6) bundled into one script with esbuild, from the npm packages that
+# app/web/editor/package-lock.json pins, installed into the build tree; nothing is fetched when the page runs.
+find_program(BRIGHTVALE_NPM npm REQUIRED)
+set(BRIGHTVALE_EDITOR_SOURCE ${CMAKE_SOURCE_DIR}/app/web/editor)
+set(BRIGHTVALE_EDITOR_BUILD ${CMAKE_BINARY_DIR}/editor)
+file(MAKE_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD})
+add_custom_command(
+    OUTPUT ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.package-lock.json
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/package.json
+            ${BRIGHTVALE_EDITOR_SOURCE}/package-lock.json ${BRIGHTVALE_EDITOR_BUILD}
+    COMMAND ${BRIGHTVALE_NPM} ci --no-audit --no-fund --loglevel=error
+    WORKING_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD}
+    DEPENDS ${BRIGHTVALE_EDITOR_SOURCE}/package.json ${BRIGHTVALE_EDITOR_SOURCE}/package-lock.json
+    COMMENT "Installing the shader viewer's npm packages"
+    VERBATIM)
+add_custom_command(
+    OUTPUT ${BRIGHTVALE_RUN_DIR}/editor.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}
+    COMMAND ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.bin/esbuild editor.js --bundle --minify --format=iife
+            --legal-comments=none --log-level=warning --outfile=${BRIGHTVALE_RUN_DIR}/editor.js
+    WORKING_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD}
+    DEPENDS ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.package-lock.json
+    COMMENT "Bundling the shader viewer"
+    VERBATIM)
+list(APPEND BRIGHTVALE_PAGE_FILES ${BRIGHTVALE_RUN_DIR}/editor.js)
 add_custom_target(page_files ALL DEPENDS ${BRIGHTVALE_PAGE_FILES})
