@@ -1,19 +1,14 @@
-// The frame loop: timing, movement, fill mode, clear, draw, present, events.
+// One frame: timing, movement, fill mode, clear, draw, present, events.
 #pragma once
 
 #include "render/material_presets.hpp"
-#include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
 
 struct GLFWwindow;
 class ShaderProgram;
 struct Meshes;
 
-// Seconds between the starts of the last two frames, and the clock reading at the start of the last one.
-extern float frameDelta;
-extern float lastFrameTime;
-
-// What the loop is handed by start-up; all of it lives for the whole run.
+// What the frames are handed by start-up; all of it lives for the whole run.
 struct FrameResources {
     GLFWwindow* window;
     const ShaderProgram& program;
@@ -24,11 +19,8 @@ struct FrameResources {
 
 // Sets frameDelta from the clock: unclamped and unsmoothed, so the first frame covers all of start-up.
 void updateFrameTiming();
-// The drawing steps of a frame (fill mode, clear, program, textures, scene) with the scene's clock
-// handed in, so that tools can render the program's frame at a frozen time; nothing is presented.
-void renderFrame(const FrameResources& resources, SceneClock clock);
-// One frame, ending with the event poll; the scene's clock is glfwGetTime unless one is handed in.
+// The drawing steps of a frame (fill mode, clear, program, textures, scene) at the installed scene clock's
+// time; nothing is presented, so tools and tests can read back the frame the program would show.
+void renderFrame(const FrameResources& resources);
+// One whole frame, ending with the event poll.
 void runFrame(const FrameResources& resources);
-void runFrame(const FrameResources& resources, SceneClock clock);
-// Runs frames until the window is asked to close.
-void runFrameLoop(const FrameResources& resources);

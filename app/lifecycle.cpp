@@ -1,28 +1,42 @@
-// Start-up, the run and shut-down of the program.
+// The run of the program, start to end.
 #include "app/lifecycle.hpp"
 
 #include <GLFW/glfw3.h>
 
+#include <optional>
+
 #include "app/frame_loop.hpp"
 #include "app/platform.hpp"
+#include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
-#include "render/material_presets.hpp"
+#include "render/scene_drawing.hpp"
+
+namespace {
+
+// Lives until the frames have stopped, which in the browser is long after runApplication has handed the
+// page its frames.
+GLFWwindow* window = nullptr;
+std::optional<ProgramResources> resources;
+
+} // namespace
 
 int runApplication() {
-    GLFWwindow* window = openProgramWindow(WindowVisibility::shown);
+    openClosedStandardDescriptors();
+    window = openProgramWindow(WindowVisibility::shown);
     if (window == nullptr) {
         return -1;
     }
     enableDepthAndCulling();
     printGlVersion();
-    const ProgramResources resources = buildProgramResources();
-    captureInput(window);
-
-    runFrames({window, resources.program, resources.meshes, resources.materialTextures, materialPresets});
+    resources.emplace(); // the shader program, the meshes, the material textures
+    setClearColour();
+    installInput(window);
+    installSceneClock(glfwGetTime);
+    runFrames(
+        window, [] { runFrame(resources->frameResources(window)); },
+        [] {
+            resources.reset(); // deletes the meshes
+            glfwTerminate();
+        });
     return 0;
-}
-
-void endRun(const Meshes& meshes) {
-    deleteMeshes(meshes);
-    glfwTerminate();
 }

@@ -1,5 +1,5 @@
-// The program's window and the GL state fixed for the whole run: written once, for the program, its tests
-// and its tools alike.
+// The steps of start-up: the program's window, the GL state fixed for the whole run, and what start-up
+// builds for the frames, written once for the program, its tests and its tools alike.
 #include "app/startup.hpp"
 
 #include <GLFW/glfw3.h>
@@ -9,9 +9,6 @@
 #include <iostream>
 
 #include "app/platform.hpp"
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
-#include "input/scroll_tuning.hpp"
 
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     // glfwInit also starts the clock that the first frame's timing measures from.
@@ -54,19 +51,23 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-ProgramResources buildProgramResources() {
-    ProgramResources resources{
-        ShaderProgram("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs"), {}, {}};
-    resources.meshes = createMeshes();
-    resources.materialTextures = loadMaterialTextures(resources.program);
-    setClearColour();
-    return resources;
+ProgramResources::ProgramResources()
+    : program("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs"),
+      meshes(createMeshes()), materialTextures(loadMaterialTextures(program)) {}
+
+ProgramResources::~ProgramResources() {
+    deleteMeshes(meshes);
 }
 
-void captureInput(GLFWwindow* window) {
-    // Disabled before the cursor callback is installed, so it only ever sees unbounded virtual positions.
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
-    glfwSetKeyCallback(window, handleKey);
-    glfwSetCursorPosCallback(window, handleCursor);
-    glfwSetScrollCallback(window, handleScroll);
+FrameResources ProgramResources::frameResources(GLFWwindow* window) const {
+    return {window, program, meshes, materialTextures, materialPresets};
+}
+
+GLFWwindow* openWindowForFrames(WindowVisibility visibility) {
+    GLFWwindow* window = openProgramWindow(visibility);
+    if (window != nullptr) {
+        enableDepthAndCulling();
+        setClearColour();
+    }
+    return window;
 }

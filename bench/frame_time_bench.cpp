@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/shader_program.hpp"
 #include "scene/material_textures.hpp"
@@ -89,7 +89,7 @@ void floorFrame(GLFWwindow* window) {
 void sceneFrame(const FrameResources& resources, const std::vector<double>& times) {
     static size_t next = 0;
     freezeSceneClockAt(times[next++ % times.size()]);
-    renderFrame(resources, frozenSceneClock);
+    renderFrame(resources);
     presentFrame(resources.window);
 }
 

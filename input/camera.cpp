@@ -5,10 +5,7 @@
 
 #include <cmath>
 
-Camera camera;
-bool firstCursorEvent = true;
-float lastCursorX = cursorStartX;
-float lastCursorY = cursorStartY;
+#include "input/program_state.hpp"
 
 namespace {
 
@@ -79,21 +76,17 @@ void handleCursor(GLFWwindow* /*window*/, double x, double y) {
 }
 
 void applyArrowKeys(GLFWwindow* window, float frameDelta) {
-    applyArrowKeys(window, frameDelta, glfwGetKey);
-}
-
-void applyArrowKeys(GLFWwindow* window, float frameDelta, KeyStateQuery keyState) {
     const float v = camera.moveSpeed * frameDelta;
-    if (keyState(window, GLFW_KEY_UP) == GLFW_PRESS) {
+    if (glfwGetKey(window, GLFW_KEY_UP) == GLFW_PRESS) {
         camera.position = camera.position + camera.front * v;
     }
-    if (keyState(window, GLFW_KEY_DOWN) == GLFW_PRESS) {
+    if (glfwGetKey(window, GLFW_KEY_DOWN) == GLFW_PRESS) {
         camera.position = camera.position - camera.front * v;
     }
-    if (keyState(window, GLFW_KEY_LEFT) == GLFW_PRESS) {
+    if (glfwGetKey(window, GLFW_KEY_LEFT) == GLFW_PRESS) {
         camera.position = camera.position - camera.right * v;
     }
-    if (keyState(window, GLFW_KEY_RIGHT) == GLFW_PRESS) {
+    if (glfwGetKey(window, GLFW_KEY_RIGHT) == GLFW_PRESS) {
         camera.position = camera.position + camera.right * v;
     }
 }

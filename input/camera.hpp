@@ -27,13 +27,10 @@ class Camera {
 
 constexpr float pitchLimit = 1.553f;
 
-extern Camera camera;
-// The mouse look's memory of the previous cursor event; it starts at the window's centre.
+// Where the mouse look's memory of the previous cursor event starts: the window's centre. The camera and
+// that memory are part of the program's state (input/program_state.hpp).
 constexpr float cursorStartX = 400.0f;
 constexpr float cursorStartY = 300.0f;
-extern bool firstCursorEvent;
-extern float lastCursorX;
-extern float lastCursorY;
 
 // A world-to-eye transform looking along the unit direction d, the camera's own -z.
 Mat4 lookAtDirection(Vec3 eye, Vec3 d, Vec3 up);
@@ -41,9 +38,5 @@ Mat4 lookAtDirection(Vec3 eye, Vec3 d, Vec3 up);
 // GLFW cursor-position callback (the window is unused).
 void handleCursor(GLFWwindow* window, double x, double y);
 
-// Key-state query with glfwGetKey's signature, so tests can hold keys without a display.
-using KeyStateQuery = int (*)(GLFWwindow* window, int key);
-
-// Moves the camera for every arrow key held, in the order up, down, left, right.
+// Moves the camera for every arrow key held (glfwGetKey), in the order up, down, left, right.
 void applyArrowKeys(GLFWwindow* window, float frameDelta);
-void applyArrowKeys(GLFWwindow* window, float frameDelta, KeyStateQuery keyState);

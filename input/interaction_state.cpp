@@ -3,8 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
-InputFlags inputFlags;
-LightingTuning lightingTuning;
+#include "input/program_state.hpp"
 
 namespace {
 

@@ -25,9 +25,6 @@ struct LightingTuning {
     int specularShiny_log = static_cast<int>(std::roundf(std::log2f(specularShinyness)));
 };
 
-extern InputFlags inputFlags;
-extern LightingTuning lightingTuning;
-
 constexpr int renderingTypeCount = 11;
 
 // GLFW key callback. Repeats change nothing; scancode and mods are unused, since the modifier flags

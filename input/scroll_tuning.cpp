@@ -3,8 +3,7 @@
 
 #include <iostream>
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 
 namespace {
 

@@ -31,20 +31,6 @@ Mat4 identityMatrix() {
     return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 }
 
-Mat4 multiply(const Mat4& a, const Mat4& b) {
-    Mat4 m{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            float sum = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                sum += a[4 * r + k] * b[4 * k + c];
-            }
-            m[4 * r + c] = sum;
-        }
-    }
-    return m;
-}
-
 Mat4 translationMatrix(Vec3 offset) {
     return {1, 0, 0, offset.x, 0, 1, 0, offset.y, 0, 0, 1, offset.z, 0, 0, 0, 1};
 }

@@ -21,5 +21,4 @@ float dot(Vec3 a, Vec3 b);
 Vec3 normalise(Vec3 v);
 
 Mat4 identityMatrix();
-Mat4 multiply(const Mat4& a, const Mat4& b);
 Mat4 translationMatrix(Vec3 offset);

@@ -1,12 +1,10 @@
 // One frame's scene: ten spinning objects under a circling point light, and the light's marker.
 #include "render/scene_drawing.hpp"
 
-#include <GLFW/glfw3.h>
-
 #include <cmath>
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "app/platform.hpp"
+#include "input/program_state.hpp"
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 
@@ -93,15 +91,11 @@ Mat4 projectionMatrix(float zoom) {
 }
 
 namespace {
-double frozenSeconds = 0.0;
+SceneClock sceneClock = nullptr;
 } // namespace
 
-void freezeSceneClockAt(double seconds) {
-    frozenSeconds = seconds;
-}
-
-double frozenSceneClock() {
-    return frozenSeconds;
+void installSceneClock(SceneClock clock) {
+    sceneClock = clock;
 }
 
 Vec3 lightPosition(SceneClock clock) {
@@ -131,11 +125,7 @@ Mat4 objectModelMatrix(unsigned i, SceneClock clock) {
 
 void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
                const MaterialPresets& presets) {
-    drawScene(program, squareMesh, cubeMesh, presets, glfwGetTime);
-}
-
-void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
-               const MaterialPresets& presets, SceneClock clock) {
+    const SceneClock clock = sceneClock;
     const Mat4 view = camera.viewMatrix();
     const Mat4 projection = projectionMatrix(camera.zoom);
     const Vec3 light = lightPosition(clock);
@@ -169,7 +159,7 @@ void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const
     program.setUniformInt(objectTypeLoc, 1);
 
     const bool cubes = inputFlags.toggleS != 0;
-    const GLsizei indexCount = cubes ? cubeIndexCount : squareIndexCount;
+    const MeshIndices& objectIndices = cubes ? cubeMesh.indices : squareMesh.indices;
     glBindVertexArray(cubes ? cubeMesh.vertexArray : squareMesh.vertexArray);
 
     for (unsigned i = 0; i < sceneObjectCount; ++i) {
@@ -188,7 +178,7 @@ void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const
             program.setUniformVec3(materialShinyNessLoc, m.shinyNess.x, m.shinyNess.y, m.shinyNess.z);
         }
         program.setUniformMat4(modelLoc, objectModelMatrix(i, clock));
-        glDrawElements(GL_TRIANGLES, indexCount, GL_UNSIGNED_INT, nullptr);
+        drawMesh(objectIndices);
     }
 
     // The unlit types 1 to 3 show no light marker.
@@ -196,6 +186,6 @@ void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const
         program.setUniformInt(objectTypeLoc, 0);
         glBindVertexArray(cubeMesh.vertexArray);
         program.setUniformMat4(modelLoc, lamp);
-        glDrawElements(GL_TRIANGLES, cubeIndexCount, GL_UNSIGNED_INT, nullptr);
+        drawMesh(cubeMesh.indices);
     }
 }

@@ -28,13 +28,12 @@ extern const Vec3 lightDiffuse;
 extern const Vec3 lightSpecular;
 constexpr float lightHeight = 0.95955354f;
 
-// Seconds since glfwInit; drawScene reads it afresh for every use, and tests hand in a frozen one.
+// Seconds since glfwInit, read afresh for every use.
 using SceneClock = double (*)();
 
-// A clock that stands still at the time last given: frames drawn outside the frame loop (tests, the gallery,
-// the benchmark) show the scene at a chosen moment.
-void freezeSceneClockAt(double seconds);
-double frozenSceneClock();
+// The clock drawScene reads, installed once by whoever drives the frames before the first one: the program
+// installs glfwGetTime; tests, tools and the benchmark a clock that stands still (tools/frozen_clock.hpp).
+void installSceneClock(SceneClock clock);
 
 // N·m, where N rotates by +angle about the (unnormalised) axis.
 Mat4 rotateAboutAxis(const Mat4& m, float angle, Vec3 axis);
@@ -44,7 +43,6 @@ Vec3 lightPosition(SceneClock clock);
 Mat4 lampMatrix(Vec3 light);
 Mat4 objectModelMatrix(unsigned i, SceneClock clock);
 
+// At the installed clock's time.
 void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
                const MaterialPresets& presets);
-void drawScene(const ShaderProgram& program, const SquareMesh& squareMesh, const CubeMesh& cubeMesh,
-               const MaterialPresets& presets, SceneClock clock);

@@ -7,6 +7,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/platform.hpp"
+
 namespace {
 
 // Opens a shader file, or fails exactly as the open of a missing file fails when the path names anything
@@ -51,13 +53,15 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
     const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
 
-    const char* vertexText = sources.vertex.c_str();
+    const std::string vertexSource = shaderTextForPlatform(sources.vertex);
+    const char* vertexText = vertexSource.c_str();
     const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
     glShaderSource(vertexShader, 1, &vertexText, nullptr);
     glCompileShader(vertexShader);
     reportBuildStatus(vertexShader, "VERTEX");
 
-    const char* fragmentText = sources.fragment.c_str();
+    const std::string fragmentSource = shaderTextForPlatform(sources.fragment);
+    const char* fragmentText = fragmentSource.c_str();
     const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
     glShaderSource(fragmentShader, 1, &fragmentText, nullptr);
     glCompileShader(fragmentShader);

@@ -1,6 +1,8 @@
 // The square and cube meshes: their vertex data, and their creation and deletion on the GPU.
 #include "scene/meshes.hpp"
 
+#include "app/platform.hpp"
+
 // clang-format off
 const std::array<float, 12> squarePositions = {
      0.5f,  0.5f, 0.0f,
@@ -129,7 +131,7 @@ Meshes createMeshes() {
     fillSquareAttribute(square.normalBuffer, squareNormals.data(), byteSize(squareNormals), normalAttribute,
                         3);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, square.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, byteSize(squareIndices), squareIndices.data(), GL_STATIC_DRAW);
+    square.indices = fillMeshIndices(squareIndices.data(), squareIndexCount);
     // The index buffer stays bound here so the vertex array records it.
     glBindVertexArray(0);
 
@@ -145,7 +147,7 @@ Meshes createMeshes() {
     setCubeAttribute(texCoordAttribute, 2, 6);
     setCubeAttribute(normalAttribute, 3, 8);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, cube.indexBuffer);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, byteSize(cubeIndices), cubeIndices.data(), GL_STATIC_DRAW);
+    cube.indices = fillMeshIndices(cubeIndices.data(), cubeIndexCount);
     glBindVertexArray(0);
     // The attribute pointers keep their buffers; unbinding only tidies the global binding.
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -13,6 +13,13 @@ enum VertexAttribute : GLuint {
     normalAttribute = 3
 };
 
+// What a draw of a mesh reads from its index buffer: the triangles, and after them the outline that a
+// platform without a line fill mode draws in their place (none on the desktop).
+struct MeshIndices {
+    GLsizei triangleCount;
+    GLsizei outlineCount;
+};
+
 // One buffer per attribute, plus the index buffer.
 struct SquareMesh {
     GLuint vertexArray;
@@ -21,6 +28,7 @@ struct SquareMesh {
     GLuint texCoordBuffer;
     GLuint normalBuffer;
     GLuint indexBuffer;
+    MeshIndices indices;
 };
 
 // All four attributes interleaved in one buffer, plus the index buffer.
@@ -28,6 +36,7 @@ struct CubeMesh {
     GLuint vertexArray;
     GLuint vertexBuffer;
     GLuint indexBuffer;
+    MeshIndices indices;
 };
 
 struct Meshes {

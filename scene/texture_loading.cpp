@@ -9,6 +9,7 @@
 
 #include <iostream>
 
+#include "app/platform.hpp"
 #include "scene/decoder_memory.hpp"
 #include "scene/image_size_check.hpp"
 #include "scene/jpeg_huffman_guard.hpp"
@@ -69,34 +70,8 @@ GLuint loadTexture(const char* path) {
         std::fclose(file);
     }
     if (pixels != nullptr) {
-        // Two channels (grey and alpha) upload as GL_RG; the swizzle below makes them sample as
-        // (grey, grey, grey, alpha), as a grey image with transparency should.
-        GLenum format = GL_RGB;
-        switch (channels) {
-        case 1:
-            format = GL_RED;
-            break;
-        case 2:
-            format = GL_RG;
-            break;
-        case 3:
-            format = GL_RGB;
-            break;
-        case 4:
-            format = GL_RGBA;
-            break;
-        }
         glBindTexture(GL_TEXTURE_2D, name);
-        // The decoder packs rows tightly; with the default alignment of 4, a row whose byte width is not a
-        // multiple of 4 would be read skewed, so the upload reads byte-aligned rows and then restores it.
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE,
-                     pixels);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        if (channels == 2) {
-            const GLint greyAlpha[4] = {GL_RED, GL_RED, GL_RED, GL_GREEN};
-            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, greyAlpha);
-        }
+        uploadTexture({pixels, width, height, channels});
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 
 // 0.6 s in: the light is in front of the objects and to the right, between them and the camera, so that the
 // central cube turns a highlight towards the viewer and most visible faces are lit.

@@ -1,5 +1,4 @@
-// The program's window and start-up resources, built by the program's own start-up code outside its frame
-// loop.
+// The program's window and start-up resources, built by the program's own start-up code outside its run.
 #include "tools/program_harness.hpp"
 
 #include <GLFW/glfw3.h>
@@ -9,7 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 
-#include "render/material_presets.hpp"
+#include "render/scene_drawing.hpp"
 
 ProgramHarness::ProgramHarness(const std::string& runDir, bool visible) {
     // The program reads its data files relative to the working directory.
@@ -17,13 +16,13 @@ ProgramHarness::ProgramHarness(const std::string& runDir, bool visible) {
         error_ = "cannot enter the run directory " + runDir + ": " + std::strerror(errno);
         return;
     }
-    window_ = openProgramWindow(visible ? WindowVisibility::shown : WindowVisibility::hidden);
+    window_ = openWindowForFrames(visible ? WindowVisibility::shown : WindowVisibility::hidden);
     if (window_ == nullptr) {
         error_ = "no 800 x 600 window with an OpenGL 3.3 core context (is there a display?)";
         return;
     }
-    enableDepthAndCulling();
-    resources_.emplace(buildProgramResources());
+    resources_.emplace();
+    installSceneClock(frozenSceneClock);
     // The program runs on after a failed link; a tool would only render blank frames, so it stops.
     GLint linked = GL_FALSE;
     glGetProgramiv(resources_->program.programId, GL_LINK_STATUS, &linked);
@@ -33,14 +32,12 @@ ProgramHarness::ProgramHarness(const std::string& runDir, bool visible) {
 }
 
 ProgramHarness::~ProgramHarness() {
-    if (resources_) {
-        deleteMeshes(resources_->meshes);
-    }
+    resources_.reset();
     if (window_ != nullptr) {
         glfwTerminate();
     }
 }
 
 FrameResources ProgramHarness::resources() const {
-    return {window_, resources_->program, resources_->meshes, resources_->materialTextures, materialPresets};
+    return resources_->frameResources(window_);
 }

@@ -1,6 +1,5 @@
-// The program's window and start-up resources, built by the program's own start-up code outside its frame
-// loop, so that tools can render its frames: the gallery into a hidden window, the benchmark into a visible
-// one.
+// The program's window and start-up resources, built by the program's own start-up code outside its run,
+// so that tools can render its frames: the gallery into a hidden window, the benchmark into a visible one.
 #pragma once
 
 #include <optional>
@@ -8,13 +7,15 @@
 
 #include "app/frame_loop.hpp"
 #include "app/startup.hpp"
+#include "tools/frozen_clock.hpp"
 
 struct GLFWwindow;
 
 class ProgramHarness {
   public:
     // Changes into runDir (which holds the shader pair and resources/), then starts up as the program does,
-    // up to but not including the input callbacks. On failure ready() is false and error() says why.
+    // up to but not including the input callbacks, and installs the frozen scene clock. On failure ready()
+    // is false and error() says why.
     ProgramHarness(const std::string& runDir, bool visible);
     ~ProgramHarness();
     ProgramHarness(const ProgramHarness&) = delete;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     for (const GalleryShot& shot : galleryShots()) {
         applyGalleryShot(shot);
         freezeSceneClockAt(galleryTime);
-        renderFrame(resources, frozenSceneClock);
+        renderFrame(resources);
         const std::filesystem::path path = outDir / shot.file;
         if (!writeFrame(path)) {
             std::fprintf(stderr, "render_gallery: cannot write %s\n", path.string().c_str());

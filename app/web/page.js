@@ -7,7 +7,6 @@ const canvas = document.getElementById('canvas');
 const statusLine = document.getElementById('status');
 const hint = document.getElementById('hint');
 const panel = document.getElementById('console');
-const parameters = new URLSearchParams(location.search);
 
 // Keys typed in the shader view are the learner's, not the program's: the program's keyboard listeners
 // (emscripten's GLFW listens on the window) are registered through this and skip events from inside it.
@@ -130,14 +129,7 @@ var Module = {
             hint.textContent = lockHint;
         }
     },
-    // Test-only: "missing=PATH" takes a file out of the preloaded bundle before the program starts.
-    onRuntimeInitialized: () => {
-        const missing = parameters.get('missing');
-        if (missing) {
-            Module.FS.unlink(missing);
-        }
-        showShaders();
-    },
+    onRuntimeInitialized: () => showShaders(),
     onAbort: (what) => {
         const [status, hintText] = failureMessage(what);
         settle(status, hintText, true);

@@ -1,7 +1,8 @@
 # The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with
 # platform_web.cpp, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and the page
-# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads. The tools,
-# tests and benchmarks are desktop programs and are not built here.
+# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
+# tests' page beside it in build-web/test-page/. The tools, tests and benchmarks are desktop programs and are
+# not built here.
 
 find_program(GLAD_GENERATOR glad REQUIRED)
 find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include PATH_SUFFIXES stb REQUIRED NO_CMAKE_FIND_ROOT_PATH)
@@ -24,7 +25,7 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 # The shader pair reads through std::ifstream with exceptions, so C++ exceptions are caught here too.
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
-add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp)
+add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS})
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
@@ -34,36 +35,8 @@ target_compile_options(brightvale PUBLIC ${BRIGHTVALE_WEB_FLAGS})
 target_link_libraries(brightvale PUBLIC glad)
 target_link_libraries(brightvale PRIVATE brightvale_warnings)
 
-set(BRIGHTVALE_RUN_DIR ${CMAKE_BINARY_DIR}/run)
 set(BRIGHTVALE_SHELL ${CMAKE_SOURCE_DIR}/app/web/shell.html)
-add_executable(Brightvale_Lighting_Maps app/main.cpp)
-target_link_libraries(Brightvale_Lighting_Maps PRIVATE brightvale brightvale_warnings)
-set_target_properties(Brightvale_Lighting_Maps PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY
-                                                          ${BRIGHTVALE_RUN_DIR})
 file(GLOB_RECURSE BRIGHTVALE_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
-target_link_options(Brightvale_Lighting_Maps PRIVATE
-    ${BRIGHTVALE_WEB_FLAGS}
-    -sUSE_GLFW=3
-    -sMIN_WEBGL_VERSION=2
-    -sMAX_WEBGL_VERSION=2
-    -sALLOW_MEMORY_GROWTH=1
-    -sEXPORTED_RUNTIME_METHODS=FS
-    -sMINIFY_HTML=0
-    "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
-    "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
-set_property(TARGET Brightvale_Lighting_Maps APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL}
-                                                             ${BRIGHTVALE_ASSET_FILES})
-
-# The page's own script and style sit beside it: the Content-Security-Policy allows no inline code.
-set(BRIGHTVALE_PAGE_FILES)
-foreach(page_file page.js page.css)
-    add_custom_command(
-        OUTPUT ${BRIGHTVALE_RUN_DIR}/${page_file}
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${BRIGHTVALE_RUN_DIR}/${page_file}
-        DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
-        VERBATIM)
-    list(APPEND BRIGHTVALE_PAGE_FILES ${BRIGHTVALE_RUN_DIR}/${page_file})
-endforeach()
 
 # The shader viewer (CodeMirror 6) bundled into one script with esbuild, from the npm packages that
 # app/web/editor/package-lock.json pins, installed into the build tree; nothing is fetched when the page runs.
@@ -81,13 +54,64 @@ add_custom_command(
     COMMENT "Installing the shader viewer's npm packages"
     VERBATIM)
 add_custom_command(
-    OUTPUT ${BRIGHTVALE_RUN_DIR}/editor.js
-    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}
-    COMMAND ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.bin/esbuild editor.js --bundle --minify --format=iife
-            --legal-comments=none --log-level=warning --outfile=${BRIGHTVALE_RUN_DIR}/editor.js
+    OUTPUT ${BRIGHTVALE_EDITOR_BUILD}/editor.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}/editor_source.js
+    COMMAND ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.bin/esbuild editor_source.js --bundle --minify --format=iife
+            --legal-comments=none --log-level=warning --outfile=${BRIGHTVALE_EDITOR_BUILD}/editor.js
     WORKING_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD}
     DEPENDS ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.package-lock.json
     COMMENT "Bundling the shader viewer"
     VERBATIM)
-list(APPEND BRIGHTVALE_PAGE_FILES ${BRIGHTVALE_RUN_DIR}/editor.js)
-add_custom_target(page_files ALL DEPENDS ${BRIGHTVALE_PAGE_FILES})
+add_custom_target(shader_viewer DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js)
+
+# add_page(TARGET DIRECTORY [SOURCES...] [LINK_OPTIONS...]): the program as DIRECTORY/Brightvale_Lighting_Maps.html
+# with the shader pair and resources/ preloaded.
+function(add_page target directory)
+    cmake_parse_arguments(PAGE "" "" "SOURCES;LINK_OPTIONS" ${ARGN})
+    add_executable(${target} app/main.cpp ${PAGE_SOURCES})
+    target_link_libraries(${target} PRIVATE brightvale brightvale_warnings)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME Brightvale_Lighting_Maps SUFFIX ".html"
+                                               RUNTIME_OUTPUT_DIRECTORY ${directory})
+    target_link_options(${target} PRIVATE
+        ${BRIGHTVALE_WEB_FLAGS}
+        -sUSE_GLFW=3
+        -sMIN_WEBGL_VERSION=2
+        -sMAX_WEBGL_VERSION=2
+        -sALLOW_MEMORY_GROWTH=1
+        # The page reads the shader pair from the bundle for its viewer.
+        -sEXPORTED_RUNTIME_METHODS=FS
+        -sMINIFY_HTML=0
+        ${PAGE_LINK_OPTIONS}
+        "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
+        "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
+    # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
+    # allows no inline code.
+    set(page_files)
+    foreach(page_file page.js page.css)
+        add_custom_command(
+            OUTPUT ${directory}/${page_file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}
+            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
+            VERBATIM)
+        list(APPEND page_files ${directory}/${page_file})
+    endforeach()
+    add_custom_command(
+        OUTPUT ${directory}/editor.js
+        COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_BUILD}/editor.js ${directory}/editor.js
+        DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js
+        VERBATIM)
+    list(APPEND page_files ${directory}/editor.js)
+    add_custom_target(${target}_files ALL DEPENDS ${page_files})
+    add_dependencies(${target}_files shader_viewer)
+endfunction()
+
+# The page learners receive.
+set(BRIGHTVALE_RUN_DIR ${CMAKE_BINARY_DIR}/run)
+add_page(Brightvale_Lighting_Maps ${BRIGHTVALE_RUN_DIR})
+
+# The page the web tests load: the same program and shell, plus the hooks they drive from the harness (a
+# frozen scene clock, and the file system to take files out of the bundle or put others in).
+add_page(Brightvale_Lighting_Maps_test_page ${CMAKE_BINARY_DIR}/test-page
+    SOURCES tests/web/page_hooks.cpp
+)

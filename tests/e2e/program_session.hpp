@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/startup.hpp"
+#include "tests/support/clear_colour_bytes.hpp"
 #include "tests/support/scratch_directory.hpp"
 
 namespace e2e {

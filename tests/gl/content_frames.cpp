@@ -38,7 +38,7 @@ void ContentShaderTest::SetUp() {
     // A wireframe frame drawn earlier in this process leaves the polygon mode behind; drawScene sets none.
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     startup_.emplace();
-    ASSERT_EQ(startup_->shaderReport(), "") << "the committed shader pair does not build";
+    ASSERT_EQ(startup_->report(), "") << "the committed shader pair or an image does not load";
     ready_ = true;
 }
 
@@ -53,7 +53,7 @@ void ContentShaderTest::clearAndActivate() {
 }
 
 Frame ContentShaderTest::drawAndRead() {
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets);
     Frame frame;
     frame.bytes.resize(static_cast<std::size_t>(width) * height * 3);
     glReadBuffer(GL_BACK);

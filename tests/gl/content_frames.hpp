@@ -34,7 +34,8 @@ struct Frame {
     int coveredPixels() const;
 };
 
-// Builds the committed pair and the meshes; the textures are the test's business. Holds the program-wide
+// Builds what start-up builds from the committed assets; which textures the units show is the test's
+// business. Holds the program-wide
 // state at the program's start values for the test. Frames are drawn at frozenSceneClock's time.
 class ContentShaderTest : public testing::Test {
   protected:
@@ -53,7 +54,6 @@ class ContentShaderTest : public testing::Test {
     const ShaderProgram& program() const { return startup_->program(); }
     const Meshes& meshes() const { return startup_->meshes(); }
 
-    // Textures are loaded only by the tests that want the committed images.
     std::optional<StartupResources> startup_;
     bool ready_ = false;
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
@@ -136,8 +136,9 @@ TEST_F(ContentShaderInterface, EveryUniformTheProgramSetsIsActiveWithTheTypeOfIt
     std::map<std::string, GLenum> set;
     std::set<std::string> missing;
     {
+        // Start-up's uniforms: the samplers, pointed at their units as the textures are loaded.
         GlRecorder recorder;
-        startup_->loadTextures();
+        const StartupResources again;
         collectSetUniforms(recorder.calls(), true, set, missing);
     }
     {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "app/frame_loop.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "tests/gl/frame_fixture.hpp"
 
 namespace {

@@ -16,9 +16,7 @@ class FrameFixture : public testing::Test {
     void SetUp() override {
         REQUIRE_GL_CONTEXT();
         startup_.emplace();
-        ASSERT_EQ(startup_->shaderReport(), "") << "the committed shader pair does not build";
-        // An image that fails to load still gives a texture name, and the frame is the same.
-        startup_->loadTextures();
+        ASSERT_EQ(startup_->report(), "") << "the committed shader pair or an image does not load";
     }
 
     FrameResources resources() const { return startup_->frameResources(); }

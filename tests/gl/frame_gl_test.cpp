@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "tests/gl/frame_fixture.hpp"
 #include "tests/support/gl_recorder.hpp"
 

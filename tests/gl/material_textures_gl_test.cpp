@@ -83,11 +83,11 @@ const FixtureFile* fileFor(const std::vector<FixtureFile>& files, const std::str
 }
 
 // The colour a shader reads at t = 0.25 (the bottom row of a two-row image, since the flip puts the
-// file's last row at t = 0), as (r, g, b) from the format's expansion: grey goes to red alone.
+// file's last row at t = 0), as (r, g, b): grey goes to all three.
 std::array<int, 3> sampledColour(const fixture::Image& image) {
     const unsigned char* p = image.at(image.height - 1, 0);
     if (image.channels == 1) {
-        return {p[0], 0, 0};
+        return {p[0], p[0], p[0]};
     }
     return {p[0], p[1], p[2]};
 }

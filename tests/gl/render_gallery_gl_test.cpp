@@ -94,9 +94,9 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
     ASSERT_EQ(runGallery("'" + (out.path() / "pictures").string() + "'", log), 0);
 
     // The same frames rendered here, from the same run directory, through the same frame function.
-    StartupResources startup(BRIGHTVALE_RUN_DIR);
-    ASSERT_NO_THROW(startup.loadTextures()) << "cannot enter the run directory";
-    const FrameResources resources = startup.frameResources();
+    std::optional<StartupResources> startup;
+    ASSERT_NO_THROW(startup.emplace(BRIGHTVALE_RUN_DIR)) << "cannot enter the run directory";
+    const FrameResources resources = startup->frameResources();
 
     std::vector<std::vector<unsigned char>> pictures;
     for (const GalleryShot& shot : galleryShots()) {
@@ -112,7 +112,7 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
 
         applyGalleryShot(shot);
         freezeSceneClockAt(galleryTime);
-        renderFrame(resources, frozenSceneClock);
+        renderFrame(resources);
         // Identical up to a few pixels: an upside-down or stale read-back differs almost everywhere.
         EXPECT_LT(differingPixels(picture, readFrame()), 100u);
     }

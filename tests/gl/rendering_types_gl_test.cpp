@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
@@ -51,7 +51,7 @@ class ShadedTypes : public frames::ContentShaderTest {
         if (!ready_) {
             return;
         }
-        ASSERT_EQ(startup_->loadTextures(), "") << "the committed images do not all load";
+        ASSERT_EQ(startup_->report(), "") << "the committed images do not all load";
     }
 
     Frame renderType(int type) {

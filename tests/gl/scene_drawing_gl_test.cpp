@@ -128,7 +128,7 @@ class SceneDrawing : public testing::Test {
 
     std::vector<GlCall> recordFrame(const MaterialPresets& presets = materialPresets) {
         GlRecorder recorder;
-        drawScene(program(), meshes().squareMesh, meshes().cubeMesh, presets, frozenSceneClock);
+        drawScene(program(), meshes().squareMesh, meshes().cubeMesh, presets);
         return recorder.calls();
     }
 
@@ -197,8 +197,8 @@ TEST_F(SceneDrawing, SetsEveryUniformInOrderAtTheLocationsItLooksUp) {
 
 TEST_F(SceneDrawing, LooksTheUniformsUpAfreshEveryFrame) {
     GlRecorder recorder;
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
-    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets, frozenSceneClock);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets);
+    drawScene(program(), meshes().squareMesh, meshes().cubeMesh, materialPresets);
     std::vector<std::string> twice = expectedNames(false);
     const std::vector<std::string> once = twice;
     twice.insert(twice.end(), once.begin(), once.end());

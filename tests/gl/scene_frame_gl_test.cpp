@@ -16,6 +16,7 @@
 #include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/case_label.hpp"
+#include "tests/support/clear_colour_bytes.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/program_state.hpp"
 #include "tests/support/scene_reference.hpp"
@@ -105,7 +106,7 @@ class SceneFrame : public testing::Test {
         freezeSceneClockAt(seconds);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         program->activate();
-        drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets, frozenSceneClock);
+        drawScene(*program, meshes.squareMesh, meshes.cubeMesh, materialPresets);
         glFinish();
     }
 

@@ -1,10 +1,10 @@
 // The scene as the frame draws it, cast in double precision on the CPU.
 #include "tests/gl/scene_raycast.hpp"
+#include "input/program_state.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "input/camera.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/scene_reference.hpp"
 

@@ -13,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"

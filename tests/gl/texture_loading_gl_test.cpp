@@ -16,6 +16,7 @@
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/scratch_directory.hpp"
+#include "tests/support/shader_build.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 namespace {
@@ -147,14 +148,119 @@ TEST_P(TextureChannels, UploadsTheFilesChannelsAndPixelsBottomRowFirst) {
     GLint swizzle[4] = {};
     glBindTexture(GL_TEXTURE_2D, texture);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
-    const std::vector<GLint> expectedSwizzle = c.channels == 2
-                                                   ? std::vector<GLint>{GL_RED, GL_RED, GL_RED, GL_GREEN}
-                                                   : std::vector<GLint>{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
+    const std::vector<GLint> expectedSwizzle =
+        c.channels == 1   ? std::vector<GLint>{GL_RED, GL_RED, GL_RED, GL_ONE}
+        : c.channels == 2 ? std::vector<GLint>{GL_RED, GL_RED, GL_RED, GL_GREEN}
+                          : std::vector<GLint>{GL_RED, GL_GREEN, GL_BLUE, GL_ALPHA};
     EXPECT_EQ(std::vector<GLint>(swizzle, swizzle + 4), expectedSwizzle)
-        << "grey and alpha sample as (grey, grey, grey, alpha); other formats keep the identity";
+        << "grey samples as (grey, grey, grey, 1), grey and alpha as (grey, grey, grey, alpha); other "
+           "formats "
+           "keep the identity";
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, TextureChannels, testing::ValuesIn(channelCases), CaseLabel());
+
+// The colour twin of a grey image: its grey in red, green and blue, its alpha (if any) kept.
+fixture::Image colourTwin(const fixture::Image& grey) {
+    const bool alpha = grey.channels == 2;
+    fixture::Image twin{grey.width, grey.height, alpha ? 4 : 3, {}};
+    for (int row = 0; row < grey.height; ++row) {
+        for (int column = 0; column < grey.width; ++column) {
+            const unsigned char* p = grey.at(row, column);
+            twin.pixels.insert(twin.pixels.end(), {p[0], p[0], p[0]});
+            if (alpha) {
+                twin.pixels.push_back(p[1]);
+            }
+        }
+    }
+    return twin;
+}
+
+// What a shader reads from the texture on unit 0, texel for texel, as RGBA bytes bottom row first: one
+// fragment per texel, fetched at its own coordinates, so filtering plays no part.
+std::vector<unsigned char> sampledTexels(GLuint texture, int width, int height) {
+    const GLuint vertex = compileShader(GL_VERTEX_SHADER, R"(#version 330 core
+void main() {
+    vec2 corner = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(corner, 0.0, 1.0);
+})");
+    const GLuint fragment = compileShader(GL_FRAGMENT_SHADER, R"(#version 330 core
+uniform sampler2D image;
+out vec4 colour;
+void main() {
+    colour = texelFetch(image, ivec2(gl_FragCoord.xy), 0);
+})");
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLuint vertexArray = 0;
+    glGenVertexArrays(1, &vertexArray);
+
+    glUseProgram(program);
+    glUniform1i(glGetUniformLocation(program, "image"), 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glBindVertexArray(vertexArray);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    std::vector<unsigned char> texels(static_cast<std::size_t>(width * height * 4));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+
+    glBindVertexArray(0);
+    glDeleteVertexArrays(1, &vertexArray);
+    glUseProgram(0);
+    glDeleteProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    return texels;
+}
+
+struct GreyCase {
+    const char* label;
+    int channels;
+    int width;
+    int height;
+};
+
+void PrintTo(const GreyCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+class GreyImages : public TextureLoading, public testing::WithParamInterface<GreyCase> {};
+
+// A grey material map means grey: the shader reads the same texels from it as from its colour twin.
+TEST_P(GreyImages, SampleAsTheirColourTwin) {
+    const GreyCase& c = GetParam();
+    const fixture::Image grey = fixture::patternImage(c.width, c.height, c.channels);
+    const std::string greyPath = dir.file("grey.png");
+    const std::string twinPath = dir.file("twin.png");
+    ASSERT_TRUE(fixture::writePng(greyPath, grey));
+    ASSERT_TRUE(fixture::writePng(twinPath, colourTwin(grey)));
+
+    const GLuint greyTexture = loadTexture(greyPath.c_str());
+    const GLuint twinTexture = loadTexture(twinPath.c_str());
+    ASSERT_EQ(levelParameter(greyTexture, 0, GL_TEXTURE_WIDTH), c.width) << "the grey image did not load";
+    const std::vector<unsigned char> fromGrey = sampledTexels(greyTexture, c.width, c.height);
+    const std::vector<unsigned char> fromTwin = sampledTexels(twinTexture, c.width, c.height);
+    EXPECT_EQ(fromGrey, fromTwin);
+    // Not a vacuous match: the texels carry the pattern, and a grey one is not pure red.
+    EXPECT_NE(fromGrey[1], 0) << "green of the first texel";
+    glDeleteTextures(1, &greyTexture);
+    glDeleteTextures(1, &twinTexture);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, GreyImages,
+                         testing::Values(GreyCase{"Grey3x3", 1, 3, 3}, GreyCase{"Grey6x1", 1, 6, 1},
+                                         GreyCase{"GreyAlpha3x3", 2, 3, 3},
+                                         GreyCase{"GreyAlpha1x4", 2, 1, 4}),
+                         CaseLabel());
 
 TEST_F(TextureLoading, JpegDecodesToRgb) {
     const std::string path = dir.file("photo.jpg");

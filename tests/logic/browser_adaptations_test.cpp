@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/browser_glsl_es_rewrite.hpp"
+#include "app/browser_line_indices.hpp"
+#include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
-#include "render/es_texture_formats.hpp"
-#include "render/glsl_es_rewrite.hpp"
-#include "render/line_indices.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/scratch_directory.hpp"
 
@@ -155,21 +155,45 @@ TEST(LineIndices, PartialTriangleIsIgnored) {
     EXPECT_TRUE(lineIndicesFromTriangles(indices, 2).empty());
 }
 
-TEST(EsTextureFormats, UnsizedRedAndRgBecomeSizedFormats) {
-    EXPECT_EQ(esInternalFormat(GL_RED), GL_R8);
-    EXPECT_EQ(esInternalFormat(GL_RG), GL_RG8);
-    EXPECT_EQ(esInternalFormat(GL_RGB), GL_RGB);
-    EXPECT_EQ(esInternalFormat(GL_RGBA), GL_RGBA);
+struct GreyCase {
+    const char* name;
+    std::vector<unsigned char> pixels;
+    int width;
+    int height;
+    int channels;
+    std::vector<unsigned char> expected;
+};
+
+void PrintTo(const GreyCase& grey, std::ostream* out) {
+    *out << grey.name;
 }
 
-// Three texels of an odd-width, tightly packed row: each becomes (grey, grey, grey, alpha).
-TEST(EsTextureFormats, GreyAlphaSpreadsGreyOverRgb) {
-    const unsigned char greyAlpha[] = {10, 200, 20, 0, 255, 128, 1, 2, 3, 4, 5, 6};
-    EXPECT_EQ(greyAlphaToRgba(greyAlpha, 3, 2),
-              (std::vector<unsigned char>{10, 10, 10, 200, 20, 20, 20, 0, 255, 255, 255, 128,
-                                          1,  1,  1,  2,   3,  3,  3,  4, 5,   5,   5,   6}));
-    EXPECT_TRUE(greyAlphaToRgba(greyAlpha, 0, 2).empty());
+class GreyAsColour : public testing::TestWithParam<GreyCase> {};
+
+// Odd-width, tightly packed rows: each texel's grey goes to red, green and blue, its alpha (if any) after.
+TEST_P(GreyAsColour, SpreadsGreyOverRgb) {
+    const GreyCase& c = GetParam();
+    EXPECT_EQ(greyAsColour(c.pixels.data(), c.width, c.height, c.channels), c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, GreyAsColour,
+    testing::Values(GreyCase{"grey_3x2",
+                             {10, 200, 20, 0, 255, 128},
+                             3,
+                             2,
+                             1,
+                             {10, 10, 10, 200, 200, 200, 20, 20, 20, 0, 0, 0, 255, 255, 255, 128, 128, 128}},
+                    GreyCase{"grey_alpha_3x2",
+                             {10, 200, 20, 0, 255, 128, 1, 2, 3, 4, 5, 6},
+                             3,
+                             2,
+                             2,
+                             {10, 10, 10, 200, 20, 20, 20, 0, 255, 255, 255, 128,
+                              1,  1,  1,  2,   3,  3,  3,  4, 5,   5,   5,   6}},
+                    GreyCase{"no_texels", {10, 200}, 0, 2, 1, {}},
+                    GreyCase{"grey_alpha_no_texels", {10, 200}, 2, 0, 2, {}}),
+    [](const testing::TestParamInfo<GreyCase>& info) { return std::string(info.param.name); });
 
 struct WheelCase {
     const char* name;

@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "input/camera.hpp"
+#include "input/program_state.hpp"
 #include "tests/logic/global_state.hpp"
 #include "tests/support/scene_reference.hpp"
 
@@ -225,16 +225,21 @@ TEST_F(CameraTest, YawIsNeverWrapped) {
     EXPECT_LT(camera.yaw, -50.0f);
 }
 
-// A stand-in for glfwGetKey: the keys in heldKeys are down, and every query is recorded.
 std::set<int> heldKeys;
 std::vector<int> queriedKeys;
 std::vector<GLFWwindow*> queriedWindows;
 
-int fakeKeyState(GLFWwindow* window, int key) {
+} // namespace
+
+// The logic tests' own glfwGetKey, which the executable's definition puts in place of the library's for
+// applyArrowKeys: the keys in heldKeys are down, and every query is recorded. No logic test opens a window.
+extern "C" int glfwGetKey(GLFWwindow* window, int key) {
     queriedKeys.push_back(key);
     queriedWindows.push_back(window);
     return heldKeys.count(key) != 0 ? GLFW_PRESS : GLFW_RELEASE;
 }
+
+namespace {
 
 class ArrowKeys : public CameraTest {
   protected:
@@ -250,14 +255,14 @@ class ArrowKeys : public CameraTest {
 
     static void press(std::set<int> keys, float frameDelta) {
         heldKeys = std::move(keys);
-        applyArrowKeys(nullptr, frameDelta, fakeKeyState);
+        applyArrowKeys(nullptr, frameDelta);
     }
 };
 
 TEST_F(ArrowKeys, PollsTheFourKeysInOrderOnTheGivenWindow) {
     char windowStandIn = 0; // never dereferenced by the fake query
     GLFWwindow* const window = reinterpret_cast<GLFWwindow*>(&windowStandIn);
-    applyArrowKeys(window, 0.25f, fakeKeyState);
+    applyArrowKeys(window, 0.25f);
     EXPECT_EQ(queriedKeys, (std::vector<int>{GLFW_KEY_UP, GLFW_KEY_DOWN, GLFW_KEY_LEFT, GLFW_KEY_RIGHT}));
     EXPECT_EQ(queriedWindows, std::vector<GLFWwindow*>(4, window));
 }

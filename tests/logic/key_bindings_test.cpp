@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "tests/logic/global_state.hpp"
 
 namespace {

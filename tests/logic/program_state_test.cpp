@@ -2,9 +2,7 @@
 // test from it and leaves no trace behind.
 #include <gtest/gtest.h>
 
-#include "app/frame_loop.hpp"
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "tests/support/program_state.hpp"
 
 namespace {
@@ -69,6 +67,38 @@ TEST(ProgramStateGuard, StartsFromTheStartValuesAndPutsBackWhatItFound) {
     EXPECT_EQ(lastCursorX, -7.0f);
     EXPECT_EQ(frameDelta, 0.25f);
     EXPECT_EQ(lastFrameTime, 99.0f);
+}
+
+// The names the callbacks and the frames use are the record's members, not globals of their own: a value
+// written through a name is in the record, so one assignment of the record reaches every one of them.
+TEST(ProgramState, TheNamesAreTheRecordsMembers) {
+    ProgramStateGuard guard;
+    inputFlags.toggleS = 1;
+    lightingTuning.renderingType = 9;
+    camera.zoom = 30.0f;
+    firstCursorEvent = false;
+    lastCursorX = 1.0f;
+    lastCursorY = 2.0f;
+    frameDelta = 0.5f;
+    lastFrameTime = 3.0f;
+    const ProgramState written = programState;
+    EXPECT_EQ(written.inputFlags.toggleS, 1);
+    EXPECT_EQ(written.lightingTuning.renderingType, 9);
+    EXPECT_EQ(written.camera.zoom, 30.0f);
+    EXPECT_FALSE(written.firstCursorEvent);
+    EXPECT_EQ(written.lastCursorX, 1.0f);
+    EXPECT_EQ(written.lastCursorY, 2.0f);
+    EXPECT_EQ(written.frameDelta, 0.5f);
+    EXPECT_EQ(written.lastFrameTime, 3.0f);
+
+    programState = ProgramState{};
+    expectStartValues(inputFlags, lightingTuning);
+    EXPECT_EQ(camera.zoom, 45.0f);
+    EXPECT_TRUE(firstCursorEvent);
+    EXPECT_EQ(lastCursorX, 400.0f);
+    EXPECT_EQ(lastCursorY, 300.0f);
+    EXPECT_EQ(frameDelta, 0.0f);
+    EXPECT_EQ(lastFrameTime, 0.0f);
 }
 
 } // namespace

@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
 #include "input/scroll_tuning.hpp"
 #include "tests/logic/global_state.hpp"
 #include "tests/support/stdout_capture.hpp"

@@ -1,5 +1,5 @@
 // A hidden window with the program's GL 3.3 core context and fixed GL state, opened by the program's own
-// start-up code.
+// start-up code (openWindowForFrames), as the tools open theirs.
 #include "tests/support/gl_window.hpp"
 
 #include <cstdlib>
@@ -8,11 +8,9 @@
 
 GLFWwindow* testWindow() {
     static GLFWwindow* window = [] {
-        GLFWwindow* opened = openProgramWindow(WindowVisibility::hidden);
+        GLFWwindow* opened = openWindowForFrames(WindowVisibility::hidden);
         if (opened != nullptr) {
             std::atexit(glfwTerminate);
-            enableDepthAndCulling();
-            setClearColour();
         }
         return opened;
     }();

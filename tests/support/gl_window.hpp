@@ -1,5 +1,5 @@
 // A hidden window with the program's GL 3.3 core context and fixed GL state, opened by the program's own
-// start-up code.
+// start-up code (openWindowForFrames), as the tools open theirs.
 #pragma once
 
 #include <GLFW/glfw3.h>

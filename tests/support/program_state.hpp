@@ -1,16 +1,16 @@
-// The program-wide state that the callbacks and the frames share (interaction flags, lighting tuning, the
-// camera with its mouse-look memory, the frame timing, the frozen scene clock), held for tests in one way in
-// every layer.
+// The program-wide state that the callbacks and the frames share (input/program_state.hpp), and the scene
+// clock, held for tests in one way in every layer.
 #pragma once
 
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
+#include "tools/frozen_clock.hpp"
 
-// Puts every program-wide value back to what the program starts with.
+// Puts the program's state back to what the program starts with, and installs the frozen scene clock at 0.
 void resetProgramState();
 
-// Saves the program-wide state, starts the holder's scope from the program's start values, and puts the
-// saved state back when the scope ends, so tests stay independent even when they share one process.
+// Saves the program's state and the frozen clock's time, starts the holder's scope from the program's start
+// values, and puts the saved state back when the scope ends, so tests stay independent even when they share
+// one process.
 class ProgramStateGuard {
   public:
     ProgramStateGuard();
@@ -19,13 +19,6 @@ class ProgramStateGuard {
     ProgramStateGuard& operator=(const ProgramStateGuard&) = delete;
 
   private:
-    InputFlags inputFlags_;
-    LightingTuning lightingTuning_;
-    Camera camera_;
-    bool firstCursorEvent_;
-    float lastCursorX_;
-    float lastCursorY_;
-    float frameDelta_;
-    float lastFrameTime_;
+    ProgramState saved_;
     double frozenSeconds_;
 };

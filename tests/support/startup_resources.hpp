@@ -1,44 +1,36 @@
-// What start-up builds for the frame loop (the shader program, the meshes and the material textures),
-// built in the test window's context from a directory that holds the shader pair and resources/.
+// What start-up builds for the frames (app/startup.hpp's ProgramResources), built in the test window's
+// context from a directory that holds the shader pair and resources/.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "app/frame_loop.hpp"
-#include "render/shader_program.hpp"
-#include "scene/material_textures.hpp"
-#include "scene/meshes.hpp"
+#include "app/startup.hpp"
 
 class StartupResources {
   public:
-    // Builds the shader pair in directory and the meshes. The build's console output is kept, not
-    // printed: callers decide whether a word from the driver fails them.
+    // Builds the resources with the directory as the working directory, as the program does in its run
+    // directory, and leaves it again. The console output is kept, not printed: callers decide whether a
+    // word from the driver or a failed image fails them. Throws std::filesystem::filesystem_error when the
+    // directory cannot be entered.
     explicit StartupResources(const std::string& directory = BRIGHTVALE_ASSETS_DIR);
-    // Deletes what was built.
+    // The meshes go with the resources; the program and the textures are deleted here as well, since the
+    // tests of one process share the context.
     ~StartupResources();
     StartupResources(const StartupResources&) = delete;
     StartupResources& operator=(const StartupResources&) = delete;
 
-    // What building the shader pair printed; empty when it built silently.
-    const std::string& shaderReport() const { return shaderReport_; }
+    // What the build printed; empty when the shader pair built and every image loaded silently.
+    const std::string& report() const { return report_; }
 
-    // Loads the material textures as start-up does: their paths are relative to the working directory,
-    // so the directory is made current for the loads and left again afterwards. Returns what the loads
-    // printed. Throws std::filesystem::filesystem_error when the directory cannot be entered.
-    std::string loadTextures();
-
-    const ShaderProgram& program() const { return program_; }
-    const Meshes& meshes() const { return meshes_; }
-    // All zero until loadTextures.
-    const MaterialTextures& textures() const { return textures_; }
-    // The frame loop's view of them, in the test window.
+    const ShaderProgram& program() const { return resources_->program; }
+    const Meshes& meshes() const { return resources_->meshes; }
+    const MaterialTextures& textures() const { return resources_->materialTextures; }
+    // The frames' view of them, in the test window.
     FrameResources frameResources() const;
 
   private:
-    std::string directory_;
-    std::string shaderReport_;
-    ShaderProgram program_;
-    Meshes meshes_{};
-    MaterialTextures textures_{};
+    std::string report_;
+    std::optional<ProgramResources> resources_;
 };

@@ -10,7 +10,7 @@ const {server, url} = await serveRunDirectory();
 const browser = await launchBrowser();
 let status = 0;
 try {
-    const page = await ProgramPage.open(browser, url);
+    const page = await ProgramPage.openPlain(browser, url);
     await page.waitUntilRunning();
     // A second of animation frames, so that the scene has moved on from its first frame.
     await page.waitForFrames(60);

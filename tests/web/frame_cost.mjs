@@ -1,12 +1,12 @@
 // The browser build's frame cost: frames per second of the page in headless Chromium (WebGL 2 on
 // SwiftShader) with the frame rate uncapped, for a few rendering types on squares and cubes at the gallery's
 // frozen moment. A benchmark, not a test: node tests/web/frame_cost.mjs [SECONDS_PER_CASE]
-import {launchBrowser, ProgramPage, serveRunDirectory} from './harness.mjs';
+import {launchBrowser, ProgramPage, serveRunDirectory, testPageDir} from './harness.mjs';
 
 const seconds = Number(process.argv[2] ?? 3);
-const {server, url} = await serveRunDirectory();
+const {server, url} = await serveRunDirectory(testPageDir);
 const browser = await launchBrowser(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
-const page = await ProgramPage.open(browser, url, '?clock=0.6');
+const page = await ProgramPage.open(browser, url, {clock: 0.6});
 await page.waitUntilRunning();
 let type = 1;
 console.log('scene    type  frames/s  ms/frame');

@@ -4,8 +4,8 @@ import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
-import {decodePng, differingPixelLimit, differingPixels, launchBrowser, ProgramPage,
-        serveRunDirectory} from './harness.mjs';
+import {decodePng, differingPixelLimit, differingPixels, launchBrowser, ProgramPage, serveRunDirectory,
+        testPageDir} from './harness.mjs';
 
 const desktopFrames = process.env.BRIGHTVALE_DESKTOP_FRAMES;
 // tools/gallery_shots.hpp: the frozen moment and the shots' file names.
@@ -21,9 +21,9 @@ let browser;
 let page;
 before(async () => {
     assert.ok(desktopFrames, 'BRIGHTVALE_DESKTOP_FRAMES names the desktop frames (scripts/test renders them)');
-    served = await serveRunDirectory();
+    served = await serveRunDirectory(testPageDir);
     browser = await launchBrowser();
-    page = await ProgramPage.open(browser, served.url, `?clock=${galleryTime}`);
+    page = await ProgramPage.open(browser, served.url, {clock: galleryTime});
     await page.waitUntilRunning();
 });
 after(async () => {

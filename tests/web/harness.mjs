@@ -4,9 +4,9 @@
 import {after, before} from 'node:test';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
-import {pagePath, serveRunDirectory} from './static_server.mjs';
+import {pagePath, serveRunDirectory, testPageDir} from './static_server.mjs';
 
-export {pagePath, runDir, serveRunDirectory, sourceDir} from './static_server.mjs';
+export {pagePath, runDir, serveRunDirectory, sourceDir, testPageDir} from './static_server.mjs';
 
 export const chromiumPath = process.env.BRIGHTVALE_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -22,13 +22,75 @@ export function launchBrowser(extraArgs = []) {
     });
 }
 
+// What the harness sets up in the test page (build-web/test-page/) before the program runs:
+//   clock: SECONDS   the scene stands still at that moment from the first frame on
+//   files: {PATH: BYTES or null, ...}   files of the bundle replaced (a Uint8Array) or taken out (null)
+//   missing: PATH    the same as files: {PATH: null}
+// The learners' page (build-web/run/) has none of these hooks.
+function hooksFrom(options) {
+    const files = Object.fromEntries(Object.entries(options.files ?? {}).map(
+        ([path, bytes]) => [path, bytes === null ? null : Array.from(bytes)]));
+    if (options.missing) {
+        files[options.missing] = null;
+    }
+    return {clock: options.clock ?? null, files};
+}
+
+// Runs in the page before its own scripts: the page's `var Module = {...}` goes through this setter, which
+// adds the hooks to it. The files change once the bundle is in place and before main; the clock is frozen
+// after main has handed the page its frames and before the first of them.
+function installHooks(hooks) {
+    let module;
+    Object.defineProperty(window, 'Module', {
+        configurable: true,
+        get: () => module,
+        set: (value) => {
+            if (value && !value.brightvaleHooked) {
+                value.brightvaleHooked = true;
+                const initialized = value.onRuntimeInitialized;
+                value.onRuntimeInitialized = () => {
+                    for (const [path, bytes] of Object.entries(hooks.files)) {
+                        if (bytes === null) {
+                            value.FS.unlink(path);
+                        } else {
+                            value.FS.writeFile(path, new Uint8Array(bytes));
+                        }
+                    }
+                    initialized?.();
+                };
+                if (hooks.clock !== null) {
+                    value.postRun = [...(value.postRun ?? []), () => value._freezePageClockAt(hooks.clock)];
+                }
+            }
+            module = value;
+        },
+    });
+}
+
 // One load of the page: every console message in order, split by kind, and the helpers that wait on it.
 export class ProgramPage {
-    static async open(browser, baseUrl, query = '') {
+    // options: the hooks above, or (as the tests once wrote them) a query string such as '?clock=0.6' or
+    // '?missing=PATH', which is read here and not sent to the page.
+    static async open(browser, baseUrl, options = {}) {
         const page = await browser.newPage();
         await page.setViewport({width: 1000, height: 1300});
         const programPage = new ProgramPage(page);
-        await page.goto(`${baseUrl}${pagePath}${query}`);
+        if (typeof options === 'string') {
+            const query = new URLSearchParams(options);
+            options = {clock: query.has('clock') ? Number(query.get('clock')) : undefined,
+                       missing: query.get('missing') ?? undefined};
+        }
+        await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
+        await page.goto(`${baseUrl}${pagePath}`);
+        return programPage;
+    }
+
+    // The learners' page as it is served, without hooks.
+    static async openPlain(browser, baseUrl) {
+        const page = await browser.newPage();
+        await page.setViewport({width: 1000, height: 1300});
+        const programPage = new ProgramPage(page);
+        await page.goto(`${baseUrl}${pagePath}`);
         return programPage;
     }
 
@@ -119,20 +181,27 @@ export class ProgramPage {
 // shading and texture filtering differently in the last bits: over the 22 frames of the types, the web
 // frame differs from the desktop's by at most 4 in nearly every pixel (the clear colour's 76.5 rounds to 76
 // or 77, for one), and by up to about 45 in mipmapped texels.
-// One server and one browser for a test file, started before its first test and closed after its last.
-// openPage(query) opens a fresh page of the program in that browser.
+// The servers and one browser for a test file, started before its first test and closed after its last.
+// openPage(options) opens a fresh test page of the program in that browser, with the hooks of
+// ProgramPage.open; openLearnersPage() the page learners receive.
 export function browserForTestFile() {
     let served;
+    let learners;
     let browser;
     before(async () => {
-        served = await serveRunDirectory();
+        served = await serveRunDirectory(testPageDir);
+        learners = await serveRunDirectory();
         browser = await launchBrowser();
     });
     after(async () => {
         await browser?.close();
         served?.server.close();
+        learners?.server.close();
     });
-    return {openPage: (query = '') => ProgramPage.open(browser, served.url, query)};
+    return {
+        openPage: (options = {}) => ProgramPage.open(browser, served.url, options),
+        openLearnersPage: () => ProgramPage.openPlain(browser, learners.url),
+    };
 }
 
 export const channelTolerance = 16;

@@ -83,7 +83,7 @@ for (const [name, steps, expected] of cases) {
 
 // The plain wheel zooms: five notches up narrow the view, five down bring back the same frame.
 test('the plain wheel zooms in and back', async () => {
-    const page = await browser.openPage('?clock=0.6');
+    const page = await browser.openPage({clock: 0.6});
     await page.waitUntilRunning();
     await page.pointAtCanvas();
     await page.waitForFrames(2);

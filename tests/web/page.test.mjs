@@ -6,7 +6,7 @@ import {browserForTestFile} from './harness.mjs';
 const browser = browserForTestFile();
 
 test('the first console line is the WebGL version string, and nothing goes to the error console', async () => {
-    const page = await browser.openPage();
+    const page = await browser.openLearnersPage();
     await page.waitUntilRunning();
     await page.waitForFrames(10);
     const [first] = await page.waitForLines(1);
@@ -18,8 +18,24 @@ test('the first console line is the WebGL version string, and nothing goes to th
     await page.close();
 });
 
+// The hooks the tests drive are the test page's alone: the page learners receive reads no address parameters
+// and offers neither the clock nor the file system, which the test page does.
+test('the learners\' page carries no test hooks', async () => {
+    const learners = await browser.openLearnersPage();
+    await learners.waitUntilRunning();
+    // Both pages have the program's file system: the page's shader viewer reads the shader pair from it.
+    const hooks = () => ({clock: typeof Module._freezePageClockAt, files: typeof Module.FS,
+                          query: document.documentElement.outerHTML.includes('location.search')});
+    assert.deepEqual(await learners.page.evaluate(hooks), {clock: 'undefined', files: 'object', query: false});
+    await learners.close();
+    const tested = await browser.openPage();
+    await tested.waitUntilRunning();
+    assert.deepEqual(await tested.page.evaluate(hooks), {clock: 'function', files: 'object', query: false});
+    await tested.close();
+});
+
 test('a file missing from the bundle prints the desktop message, and the program goes on', async () => {
-    const page = await browser.openPage('?missing=resources/image_icon1_specular.png');
+    const page = await browser.openPage({missing: 'resources/image_icon1_specular.png'});
     await page.waitUntilRunning();
     await page.waitForFrames(10);
     assert.deepEqual(await page.waitForLines(2), [page.lines[0],

@@ -7,6 +7,8 @@ import {fileURLToPath} from 'node:url';
 
 export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
 export const runDir = process.env.BRIGHTVALE_WEB_RUN_DIR ?? join(sourceDir, 'build-web', 'run');
+// The same program with the hooks the harness drives (tests/web/page_hooks.cpp), built beside it.
+export const testPageDir = process.env.BRIGHTVALE_WEB_TEST_PAGE_DIR ?? join(sourceDir, 'build-web', 'test-page');
 export const pagePath = '/Brightvale_Lighting_Maps.html';
 
 const contentTypes = {

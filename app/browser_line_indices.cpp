@@ -1,5 +1,5 @@
 // The outline of a triangle list as GL_LINES indices.
-#include "render/line_indices.hpp"
+#include "app/browser_line_indices.hpp"
 
 #include <algorithm>
 #include <set>
