@@ -13,6 +13,7 @@
 
 #include "app/browser_glsl_es_rewrite.hpp"
 #include "app/browser_line_indices.hpp"
+#include "app/browser_page.hpp"
 #include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
 #include "input/camera.hpp"
@@ -67,6 +68,7 @@ void animationFrame() {
     }
     frameOfRun();
     reportFrameDrawn(++framesDrawn);
+    reportStateToPage();
 }
 
 } // namespace

@@ -8,9 +8,13 @@ const statusLine = document.getElementById('status');
 const hint = document.getElementById('hint');
 const panel = document.getElementById('console');
 
-// Keys typed in the shader view are the learner's, not the program's: the program's keyboard listeners
-// (emscripten's GLFW listens on the window) are registered through this and skip events from inside it.
-const shaderArea = document.getElementById('shaders');
+// Keys typed in the page's controls and its shader view are the learner's, not the program's: the program
+// hears keys only while the canvas or nothing in particular has the focus. Its keyboard listeners
+// (emscripten's GLFW listens on the window) are registered through this and skip the other events.
+function keysReachProgram(target) {
+    return target === canvas || target === document.body || target === document.documentElement ||
+           target === window || target === document;
+}
 const keyEventTypes = new Set(['keydown', 'keypress', 'keyup']);
 const keyListeners = new Map();
 const addWindowListener = window.addEventListener.bind(window);
@@ -19,7 +23,7 @@ window.addEventListener = (type, listener, options) => {
     if (keyEventTypes.has(type) && typeof listener === 'function') {
         if (!keyListeners.has(listener)) {
             keyListeners.set(listener, (event) => {
-                if (!shaderArea.contains(event.target)) {
+                if (keysReachProgram(event.target)) {
                     listener(event);
                 }
             });
@@ -56,8 +60,9 @@ function show(text) {
     panel.scrollTop = panel.scrollHeight;
 }
 
-// The browser's own uses of the program's keys and wheel do not fire over the page: Ctrl+wheel zoom,
-// Shift+wheel sideways scrolling, the Alt menu, and the arrow keys scrolling the page. The wheel listener is
+// The browser's own uses of the program's keys and wheel do not fire over the canvas: Ctrl+wheel zoom,
+// Shift+wheel sideways scrolling, the Alt menu, and the arrow keys scrolling the page. (This listener, too,
+// is registered through the wrapper above: keys in the page's controls keep their own uses.) The wheel listener is
 // registered before the program's own, so that the program sees the units of the event it handles.
 canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
@@ -199,3 +204,130 @@ function showShaders() {
     }
     selectShader('fragment');
 }
+
+// ---- The panel: what the picture shows, kept in step with the program whatever changed it ----------------
+
+const typeNames = ['vertex colour', 'colour texture', 'decal', 'ambient', 'diffuse', 'Phong', 'Blinn-Phong',
+                   'lighting maps', 'normal map', 'cut-out', 'full model'];
+const keyCodes = {R: 82, S: 83, M: 77, P: 80};
+const orbit = 2 * Math.PI;
+const stepSeconds = 1 / 60;
+
+const typeButtons = typeNames.map((name, index) => {
+    const item = document.createElement('li');
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.textContent = `${index + 1} ${name}`;
+    button.addEventListener('click', () => Module._pageSelectRenderingType(index + 1));
+    item.append(button);
+    document.getElementById('types').append(item);
+    return button;
+});
+
+// What the panel shows now; a field is written to the page only when its value differs.
+const shown = {};
+function showValue(key, value, write) {
+    if (shown[key] !== value) {
+        shown[key] = value;
+        write(value);
+    }
+}
+
+function pressed(id) {
+    return (value) => document.getElementById(id).setAttribute('aria-pressed', String(value));
+}
+function text(id) {
+    return (value) => {
+        document.getElementById(id).textContent = value;
+    };
+}
+
+// The intensities print as the console echo does (%g: six significant digits, no trailing zeros).
+function asEchoed(value) {
+    return String(Number(value.toPrecision(6)));
+}
+
+let latestState = null;
+Module.onProgramState = (state) => {
+    latestState = state;
+    showValue('type', state.renderingType, (type) => {
+        typeButtons.forEach((button, index) => {
+            if (index + 1 === type) {
+                button.setAttribute('aria-current', 'true');
+            } else {
+                button.removeAttribute('aria-current');
+            }
+        });
+    });
+    showValue('S', state.toggleS !== 0, pressed('toggle-S'));
+    showValue('M', state.toggleM !== 0, pressed('toggle-M'));
+    showValue('P', state.wireframe, pressed('toggle-P'));
+    showValue('paused', state.paused, (paused) => {
+        pressed('pause')(paused);
+        document.getElementById('pause').textContent = paused ? 'Resume' : 'Pause';
+    });
+    showValue('time', state.seconds.toFixed(2), (seconds) => {
+        document.getElementById('time').textContent = `${seconds} s`;
+    });
+    showValue('moment', (state.seconds % orbit).toFixed(2), (moment) => {
+        document.getElementById('moment').value = moment;
+    });
+    showValue('ambient', asEchoed(state.ambient), text('ambient'));
+    showValue('diffuse', asEchoed(state.diffuse), text('diffuse'));
+    showValue('specular', asEchoed(state.specular), text('specular'));
+    showValue('shininess', `${state.shininess} (2^${state.shinyLog})`, text('shininess'));
+    countFrame();
+};
+
+// Frames per second over the last whole second.
+let frameWindowStart = performance.now();
+let framesInWindow = 0;
+function countFrame() {
+    ++framesInWindow;
+    const now = performance.now();
+    if (now - frameWindowStart >= 1000) {
+        showValue('fps', String(Math.round((framesInWindow * 1000) / (now - frameWindowStart))), text('fps'));
+        frameWindowStart = now;
+        framesInWindow = 0;
+    }
+}
+
+function onRunning(action) {
+    return () => {
+        if (Module.framesDrawn > 0 && !Module.programEnded) {
+            action();
+        }
+    };
+}
+
+function stepType(by) {
+    const current = latestState ? latestState.renderingType : 1;
+    Module._pageSelectRenderingType(((current - 1 + by + typeNames.length) % typeNames.length) + 1);
+}
+document.getElementById('previous-type').addEventListener('click', onRunning(() => stepType(-1)));
+document.getElementById('next-type').addEventListener('click', onRunning(() => {
+    Module._pagePressKey(keyCodes.R, 1);
+    Module._pagePressKey(keyCodes.R, 0);
+}));
+for (const key of ['S', 'M']) {
+    document.getElementById('toggle-' + key).addEventListener('click', onRunning(() => {
+        Module._pagePressKey(keyCodes[key], 1);
+        Module._pagePressKey(keyCodes[key], 0);
+    }));
+}
+// Wireframe stays on while the button is pressed in, as while P is held.
+document.getElementById('toggle-P').addEventListener('click', onRunning(() => {
+    Module._pagePressKey(keyCodes.P, latestState && latestState.wireframe ? 0 : 1);
+}));
+document.getElementById('pause').addEventListener('click', onRunning(() => {
+    Module._pagePauseClock(latestState && latestState.paused ? 0 : 1);
+}));
+document.getElementById('step').addEventListener('click', onRunning(() => {
+    Module._pagePauseClock(1);
+    Module._pageSetClock((latestState ? latestState.seconds : 0) + stepSeconds);
+}));
+// Moving the slider stops the clock at the chosen moment of the orbit.
+document.getElementById('moment').addEventListener('input', onRunning(() => {
+    Module._pagePauseClock(1);
+    Module._pageSetClock(Number(document.getElementById('moment').value));
+}));
