@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
+#include "app/startup.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
 #include "render/scene_drawing.hpp"
@@ -56,7 +57,13 @@ bool isPanelKey(int key) {
     return key == GLFW_KEY_R || key == GLFW_KEY_S || key == GLFW_KEY_M || key == GLFW_KEY_P;
 }
 
+ProgramResources* runResources = nullptr;
+
 } // namespace
+
+void keepResourcesForPage(ProgramResources* resources) {
+    runResources = resources;
+}
 
 void reportStateToPage() {
     const LightingTuning& tuning = lightingTuning;
@@ -104,6 +111,13 @@ EMSCRIPTEN_KEEPALIVE void pageSetClock(double seconds) {
     } else {
         offset = glfwGetTime() - seconds;
     }
+}
+
+// Builds the shader pair again from the files the page has written at the program's paths, through the
+// start-up's code and with its reports. 1 if the new program linked and is drawn from now on; 0 if the last
+// program that linked is kept.
+EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
+    return runResources != nullptr && runResources->rebuildShaderProgram() ? 1 : 0;
 }
 
 } // extern "C"

@@ -4,3 +4,8 @@
 
 // Tells the page the program's state after a frame; the page touches its panel only where a value changed.
 void reportStateToPage();
+
+class ProgramResources;
+
+// The run's resources, which the page's shader editor rebuilds the program of; null once the run has ended.
+void keepResourcesForPage(ProgramResources* resources);

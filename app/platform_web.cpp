@@ -62,6 +62,7 @@ int framesDrawn = 0;
 void animationFrame() {
     if (glfwWindowShouldClose(runWindow) != 0) {
         emscripten_cancel_main_loop();
+        keepResourcesForPage(nullptr);
         endOfRun();
         reportRunEnded();
         return;
@@ -112,6 +113,10 @@ void installInput(GLFWwindow* window) {
     glfwSetKeyCallback(window, handleKey);
     glfwSetCursorPosCallback(window, cursorWhileLocked);
     glfwSetScrollCallback(window, scrollInDesktopNotches);
+}
+
+void installPageControls(ProgramResources& resources) {
+    keepResourcesForPage(&resources);
 }
 
 void setFillMode(bool lines) {

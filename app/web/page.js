@@ -102,6 +102,9 @@ document.addEventListener('pointerlockchange', () => {
         : lockHint;
 });
 
+// Everything the program printed, in order: the page reads the build reports of an Apply from it.
+const printedLines = [];
+
 function failureMessage(error) {
     const text = error instanceof Error ? error.message : String(error);
     if (Module.framesDrawn > 0) {
@@ -119,6 +122,7 @@ var Module = {
     programEnded: false,
     print: (text) => {
         console.log(text);
+        printedLines.push(text);
         show(text);
     },
     printErr: (text) => {
@@ -171,12 +175,18 @@ if (obstacle) {
     Module.instantiateWasm = () => ({});
 }
 
-// The shader pair as the program reads it, from the page's bundle, each in its own view; the tabs choose one.
+// ---- The shaders: read from the page's bundle, edited, applied, reset, downloaded and shared -------------
+
+// The shader pair as the program reads it from the page's bundle, each in its own view; the tabs choose one.
 const shaderFiles = {
-    fragment: 'Brightvale_Lighting_Maps_shader.fs',
     vertex: 'Brightvale_Lighting_Maps_shader.vs',
+    fragment: 'Brightvale_Lighting_Maps_shader.fs',
 };
+const stageWords = {vertex: 'VERTEX', fragment: 'FRAGMENT'};
 const shaderViews = {};
+const shippedShaders = {};
+let shownStage = 'fragment';
+const shaderStatus = document.getElementById('shader-status');
 
 function shaderText(file) {
     try {
@@ -187,11 +197,110 @@ function shaderText(file) {
 }
 
 function selectShader(stage) {
+    shownStage = stage;
     for (const [name, view] of Object.entries(shaderViews)) {
         view.view.dom.hidden = name !== stage;
         document.getElementById('show-' + name).setAttribute('aria-selected', String(name === stage));
     }
 }
+
+// The errors of one stage's block in the build reports, with the lines they name: WebGL's compilers write
+// "ERROR: 0:LINE: ...", Mesa's "0:LINE(COLUMN): error: ...".
+function errorsOfStage(reportLines, word) {
+    const errors = [];
+    let inBlock = false;
+    for (const line of reportLines) {
+        if (line.startsWith('ERROR::SHADER_COMPILATION_ERROR of type: ')) {
+            inBlock = line.endsWith(word);
+            continue;
+        }
+        if (line.startsWith(' -- ')) {
+            inBlock = false;
+            continue;
+        }
+        const found = inBlock && (/ERROR: \d+:(\d+): (.*)/.exec(line) || /^\d+:(\d+)\(\d+\): error: (.*)/.exec(line));
+        if (found) {
+            errors.push({line: Number(found[1]), message: found[2]});
+        }
+    }
+    return errors;
+}
+
+// Writes the views' texts at the program's paths and has the program build them, through the same code and
+// with the same reports as at start-up; marks each error at its line.
+function applyShaders() {
+    if (!(Module.framesDrawn > 0) || Module.programEnded) {
+        return;
+    }
+    for (const [stage, file] of Object.entries(shaderFiles)) {
+        Module.FS.writeFile('/' + file, shaderViews[stage].text());
+    }
+    const reportStart = printedLines.length;
+    const built = Module._pageRebuildShaders() === 1;
+    const report = printedLines.slice(reportStart);
+    let firstError = null;
+    for (const [stage, word] of Object.entries(stageWords)) {
+        const errors = errorsOfStage(report, word);
+        shaderViews[stage].markErrors(errors);
+        if (!firstError && errors.length > 0) {
+            firstError = {stage, line: errors[0].line};
+        }
+    }
+    if (built) {
+        shaderStatus.textContent = 'Applied: the picture shows the edited shaders.';
+        shaderStatus.classList.remove('failure');
+    } else {
+        shaderStatus.textContent = 'The edited shaders did not build (see the output): the picture still ' +
+                                   'shows the last shaders that did.';
+        shaderStatus.classList.add('failure');
+    }
+    if (firstError) {
+        selectShader(firstError.stage);
+        shaderViews[firstError.stage].showLine(firstError.line);
+    }
+}
+
+function resetShaders() {
+    for (const stage of Object.keys(shaderFiles)) {
+        shaderViews[stage].setText(shippedShaders[stage]);
+    }
+    applyShaders();
+}
+
+function downloadShader() {
+    const file = shaderFiles[shownStage];
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([shaderViews[shownStage].text()], {type: 'text/plain'}));
+    link.download = file;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+}
+
+// The link carries the edited texts (those that differ from the shipped ones) and what the panel shows.
+function shareLink() {
+    const fields = new URLSearchParams();
+    for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
+        const text = shaderViews[stage].text();
+        if (text !== shippedShaders[stage]) {
+            fields.set(short, text);
+        }
+    }
+    if (latestState) {
+        fields.set('type', String(latestState.renderingType));
+        fields.set('S', String(latestState.toggleS));
+        fields.set('M', String(latestState.toggleM));
+        if (latestState.paused) {
+            fields.set('t', latestState.seconds.toFixed(4));
+        }
+    }
+    history.replaceState(null, '', '#' + fields.toString());
+    shaderStatus.textContent = 'The address now carries these shaders and the settings: copy it from the ' +
+                               'address bar.';
+    shaderStatus.classList.remove('failure');
+}
+
+// What a shared link asks for, read once; the shader texts wait in the editor for Apply.
+const linked = new URLSearchParams(location.hash.slice(1));
 
 function showShaders() {
     if (!window.BrightvaleEditor) {
@@ -199,11 +308,47 @@ function showShaders() {
     }
     const root = document.getElementById('shader-view').attachShadow({mode: 'open'});
     for (const [stage, file] of Object.entries(shaderFiles)) {
-        shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shaderText(file));
+        shippedShaders[stage] = shaderText(file);
+        shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shippedShaders[stage], applyShaders);
         document.getElementById('show-' + stage).addEventListener('click', () => selectShader(stage));
     }
     selectShader('fragment');
+    let fromLink = false;
+    for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
+        if (linked.has(short)) {
+            shaderViews[stage].setText(linked.get(short));
+            fromLink = true;
+        }
+    }
+    if (fromLink) {
+        shaderStatus.textContent = 'This link carries edited shaders: read them below, then press Apply to ' +
+                                   'run them.';
+    }
 }
+
+// The settings of a shared link, taken once the program draws.
+function applyLinkedSettings() {
+    const type = Number(linked.get('type'));
+    if (Number.isInteger(type) && type >= 1 && type <= 11) {
+        Module._pageSelectRenderingType(type);
+    }
+    for (const key of ['S', 'M']) {
+        if (latestState && linked.get(key) === '1' && latestState['toggle' + key] === 0) {
+            Module._pagePressKey(keyCodes[key], 1);
+            Module._pagePressKey(keyCodes[key], 0);
+        }
+    }
+    const moment = Number(linked.get('t'));
+    if (linked.has('t') && Number.isFinite(moment)) {
+        Module._pagePauseClock(1);
+        Module._pageSetClock(moment);
+    }
+}
+
+document.getElementById('apply').addEventListener('click', applyShaders);
+document.getElementById('reset').addEventListener('click', resetShaders);
+document.getElementById('download').addEventListener('click', downloadShader);
+document.getElementById('share').addEventListener('click', shareLink);
 
 // ---- The panel: what the picture shows, kept in step with the program whatever changed it ----------------
 
@@ -248,8 +393,13 @@ function asEchoed(value) {
 }
 
 let latestState = null;
+let linkedSettingsTaken = false;
 Module.onProgramState = (state) => {
     latestState = state;
+    if (!linkedSettingsTaken) {
+        linkedSettingsTaken = true;
+        applyLinkedSettings();
+    }
     showValue('type', state.renderingType, (type) => {
         typeButtons.forEach((button, index) => {
             if (index + 1 === type) {

@@ -81,16 +81,17 @@ export class ProgramPage {
                        missing: query.get('missing') ?? undefined};
         }
         await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
-        await page.goto(`${baseUrl}${pagePath}`);
+        // options.hash: the address's fragment, as a shared link carries it.
+        await page.goto(`${baseUrl}${pagePath}${options.hash ?? ''}`);
         return programPage;
     }
 
     // The learners' page as it is served, without hooks.
-    static async openPlain(browser, baseUrl) {
+    static async openPlain(browser, baseUrl, hash = '') {
         const page = await browser.newPage();
         await page.setViewport({width: 1000, height: 1300});
         const programPage = new ProgramPage(page);
-        await page.goto(`${baseUrl}${pagePath}`);
+        await page.goto(`${baseUrl}${pagePath}${hash}`);
         return programPage;
     }
 
@@ -200,7 +201,7 @@ export function browserForTestFile() {
     });
     return {
         openPage: (options = {}) => ProgramPage.open(browser, served.url, options),
-        openLearnersPage: () => ProgramPage.openPlain(browser, learners.url),
+        openLearnersPage: (hash = '') => ProgramPage.openPlain(browser, learners.url, hash),
     };
 }
 
