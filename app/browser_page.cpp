@@ -5,6 +5,7 @@
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
+#include "app/lifecycle.hpp"
 #include "app/startup.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
@@ -118,6 +119,16 @@ EMSCRIPTEN_KEEPALIVE void pageSetClock(double seconds) {
 // program that linked is kept.
 EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
     return runResources != nullptr && runResources->rebuildShaderProgram() ? 1 : 0;
+}
+
+// After the program has ended: runs it again from its start, in the same page, with the program's state as
+// a new run starts it. 0 when it cannot start (the run's own failure), 1 otherwise.
+EMSCRIPTEN_KEEPALIVE int pageRestart() {
+    if (runResources != nullptr) {
+        return 1;
+    }
+    programState = ProgramState{};
+    return runApplication() == 0 ? 1 : 0;
 }
 
 } // extern "C"

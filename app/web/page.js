@@ -133,6 +133,13 @@ var Module = {
         if (settled) {
             return;
         }
+        const progress = /\((\d+)\/(\d+)\)/.exec(text || '');
+        const bar = document.getElementById('loading');
+        bar.hidden = !text;
+        if (progress) {
+            bar.max = Number(progress[2]);
+            bar.value = Number(progress[1]);
+        }
         statusLine.textContent = text || runningStatus;
         if (!text) {
             hint.textContent = lockHint;
@@ -144,7 +151,8 @@ var Module = {
         settle(status, hintText, true);
     },
     onProgramEnded: () => {
-        settle('The program has ended. Reload the page to run it again.', '', false);
+        settle('The program has ended. Press "Run again" to start it afresh.', '', false);
+        document.getElementById('restart').hidden = false;
     },
 };
 
@@ -401,6 +409,7 @@ Module.onProgramState = (state) => {
         applyLinkedSettings();
     }
     showValue('type', state.renderingType, (type) => {
+        bringTypeIntoView(type);
         typeButtons.forEach((button, index) => {
             if (index + 1 === type) {
                 button.setAttribute('aria-current', 'true');
@@ -410,6 +419,11 @@ Module.onProgramState = (state) => {
         });
     });
     showValue('S', state.toggleS !== 0, pressed('toggle-S'));
+    showValue('picture', `rendering type ${state.renderingType}, ${typeNames[state.renderingType - 1]}, ` +
+                             `${state.toggleS !== 0 ? 'cubes' : 'squares'}`, (picture) => {
+        canvas.setAttribute('aria-label', `The program's picture: ten lit objects, ${picture}, under a ` +
+                                              'circling point light');
+    });
     showValue('M', state.toggleM !== 0, pressed('toggle-M'));
     showValue('P', state.wireframe, pressed('toggle-P'));
     showValue('paused', state.paused, (paused) => {
@@ -428,6 +442,20 @@ Module.onProgramState = (state) => {
     showValue('shininess', `${state.shininess} (2^${state.shinyLog})`, text('shininess'));
     countFrame();
 };
+
+// The fragment shader's function of the type shown, at the top of its view: each type's function follows a
+// comment line that starts with its number ("// 5 diffuse: ..."). Not while the learner is editing there.
+function bringTypeIntoView(type) {
+    const view = shaderViews.fragment;
+    if (!view || document.getElementById('shader-view').contains(document.activeElement)) {
+        return;
+    }
+    const lines = view.text().split('\n');
+    const at = lines.findIndex((line) => line.startsWith(`// ${type} `));
+    if (at >= 0) {
+        view.showLine(at + 1);
+    }
+}
 
 // Frames per second over the last whole second.
 let frameWindowStart = performance.now();
@@ -481,3 +509,30 @@ document.getElementById('moment').addEventListener('input', onRunning(() => {
     Module._pagePauseClock(1);
     Module._pageSetClock(Number(document.getElementById('moment').value));
 }));
+
+document.getElementById('fullscreen').addEventListener('click', () => {
+    canvas.requestFullscreen?.().catch(() => {});
+    canvas.focus();
+});
+
+// After Escape: the program from its start again, in this page.
+document.getElementById('restart').addEventListener('click', () => {
+    if (!Module.programEnded) {
+        return;
+    }
+    Module.programEnded = false;
+    settled = false;
+    document.getElementById('restart').hidden = true;
+    statusLine.classList.remove('failure');
+    statusLine.textContent = runningStatus;
+    hint.textContent = lockHint;
+    try {
+        Module._pageRestart();
+    } catch (thrown) {
+        // Handing the page its frames again unwinds the program's stack, as at the first start.
+        if (thrown !== 'unwind') {
+            throw thrown;
+        }
+    }
+    canvas.focus();
+});

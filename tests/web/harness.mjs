@@ -168,6 +168,28 @@ export class ProgramPage {
         return canvas.screenshot({type: 'png'});
     }
 
+    // Headless Chromium grants the program's start-up request for the pointer lock, and while it holds every
+    // click goes to the canvas; the learner releases it with Escape before using the rest of the page.
+    async releasePointer() {
+        await this.page.evaluate(() => new Promise((resolve) => {
+            if (!document.pointerLockElement) {
+                resolve();
+                return;
+            }
+            document.addEventListener('pointerlockchange', resolve, {once: true});
+            document.exitPointerLock();
+        }));
+    }
+
+    // Puts the text cursor into the shader view shown, with a click on its visible text (its content element
+    // is as tall as the whole text, so its middle may lie outside the view's scrolled box).
+    async clickIntoShaderView() {
+        await this.page.$eval('#shader-view', (host) => host.scrollIntoView({block: 'center'}));
+        const scroller = await this.page.$('#shader-view >>> .cm-editor:not([hidden]) .cm-scroller');
+        const box = await scroller.boundingBox();
+        await this.page.mouse.click(box.x + 80, box.y + 12);
+    }
+
     async pointAtCanvas() {
         const box = await (await this.page.$('#canvas')).boundingBox();
         await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);

@@ -98,6 +98,8 @@ test('after the program has ended a click captures nothing, and the hint does no
         const [status, hint] = await statusAndHint(page);
         assert.match(status, /The program has ended/);
         assert.equal(hint, '');
+        // The status says how to start again, with the button beside the picture.
+        assert.match(status, /Run again/);
     });
     served.server.close();
 });
@@ -152,5 +154,31 @@ test('the server serves the page at /, refuses malformed and escaping paths, and
     for (const {path, status} of cases) {
         assert.equal(await statusOf(served.url, path), status, path);
     }
+    served.server.close();
+});
+
+test('after Escape, "Run again" starts the program afresh in the same page', async () => {
+    const served = await serveRunDirectory();
+    await withBrowser([], async (browser) => {
+        const page = await ProgramPage.open(browser, served.url);
+        await page.page.setViewport({width: 1400, height: 1000});
+        await page.waitUntilRunning();
+        await page.page.focus('#canvas');
+        await page.page.keyboard.press('KeyS');
+        await page.page.keyboard.press('Escape');
+        await page.waitUntilEnded();
+        assert.equal(await page.page.$eval('#restart', (button) => button.hidden), false);
+        await page.page.click('#restart');
+        const framesAtRestart = await page.framesDrawn();
+        await page.page.waitForFunction((count) => Module.framesDrawn > count + 5, {timeout: 60000},
+                                        framesAtRestart);
+        // A new run: its version line again, its state from the start (squares), and the page says it runs.
+        assert.equal(page.lines.length, 2);
+        assert.equal(page.lines[1], page.lines[0]);
+        assert.equal(await page.page.$eval('#toggle-S', (button) => button.getAttribute('aria-pressed')), 'false');
+        assert.match((await statusAndHint(page))[0], /^Running\./);
+        assert.equal(await page.page.$eval('#restart', (button) => button.hidden), true);
+        assert.deepEqual(page.errors, []);
+    });
     served.server.close();
 });

@@ -18,24 +18,11 @@ function assertMatchesDesktop(frame, file) {
     assert.ok(differing <= differingPixelLimit, `${file}: ${differing} pixels differ`);
 }
 
-// Headless Chromium grants the program's start-up request for the pointer lock; while it holds, every click
-// goes to the canvas. The learner releases it with Escape before using the panel.
-async function releasePointer(page) {
-    await page.page.evaluate(() => new Promise((resolve) => {
-        if (!document.pointerLockElement) {
-            resolve();
-            return;
-        }
-        document.addEventListener('pointerlockchange', resolve, {once: true});
-        document.exitPointerLock();
-    }));
-}
-
 async function openForPanel(options) {
     const page = options === undefined ? await browser.openLearnersPage() : await browser.openPage(options);
     await page.page.setViewport({width: 1400, height: 1000});
     await page.waitUntilRunning();
-    await releasePointer(page);
+    await page.releasePointer();
     return page;
 }
 

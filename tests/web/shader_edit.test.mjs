@@ -21,24 +21,11 @@ function typeFiveMagenta() {
            shippedFragment.slice(at);
 }
 
-// Headless Chromium grants the program's start-up request for the pointer lock; while it holds, every click
-// goes to the canvas. The learner releases it with Escape before using the page.
-async function releasePointer(page) {
-    await page.page.evaluate(() => new Promise((resolve) => {
-        if (!document.pointerLockElement) {
-            resolve();
-            return;
-        }
-        document.addEventListener('pointerlockchange', resolve, {once: true});
-        document.exitPointerLock();
-    }));
-}
-
 async function openAtGalleryMoment(hash) {
     const page = await browser.openPage({clock: galleryTime, hash});
     await page.page.setViewport({width: 1400, height: 1500});
     await page.waitUntilRunning();
-    await releasePointer(page);
+    await page.releasePointer();
     return page;
 }
 
@@ -65,7 +52,7 @@ function pixelsOfColour(frame, rgb) {
 // Replaces the whole text of the fragment view with typed-in text, as a learner would (select all, type).
 async function typeIntoFragmentView(page, text) {
     await page.page.click('#show-fragment');
-    await page.page.click('#shader-view >>> .cm-editor:not([hidden]) .cm-content');
+    await page.clickIntoShaderView();
     await page.page.keyboard.down('Control');
     await page.page.keyboard.press('KeyA');
     await page.page.keyboard.up('Control');

@@ -8,19 +8,6 @@ import {browserForTestFile, sourceDir} from './harness.mjs';
 
 const browser = browserForTestFile();
 
-// Headless Chromium grants the program's start-up request for the pointer lock, and while the pointer is
-// locked every click goes to the canvas; the learner releases it with Escape before clicking elsewhere.
-async function releasePointer(page) {
-    await page.page.evaluate(() => new Promise((resolve) => {
-        if (!document.pointerLockElement) {
-            resolve();
-            return;
-        }
-        document.addEventListener('pointerlockchange', resolve, {once: true});
-        document.exitPointerLock();
-    }));
-}
-
 // The lines of the shown view that are drawn (the view draws those in sight).
 function drawnLines(page) {
     return page.page.evaluate(() => {
@@ -37,18 +24,24 @@ function drawnLines(page) {
 test('the fragment and vertex shaders are shown as shipped, one tab at a time, with line numbers', async () => {
     const page = await browser.openPage();
     await page.waitUntilRunning();
-    await releasePointer(page);
+    await page.releasePointer();
     for (const [tab, file] of [['#show-fragment', 'Brightvale_Lighting_Maps_shader.fs'],
                                ['#show-vertex', 'Brightvale_Lighting_Maps_shader.vs']]) {
         await page.page.click(tab);
         assert.equal(await page.page.$eval(tab, (button) => button.getAttribute('aria-selected')), 'true');
         const shipped = (await readFile(join(sourceDir, 'assets', file), 'utf8')).split('\n');
+        // Every drawn line is one of the shipped text's (the view draws the lines in sight), in its order.
         const top = await drawnLines(page);
         assert.ok(top.lines.length >= 10, file);
-        assert.deepEqual(top.lines, shipped.slice(0, top.lines.length), file);
-        assert.deepEqual(top.numbers.slice(0, 3), ['1', '2', '3']);
+        let from = 0;
+        for (const line of top.lines) {
+            const at = shipped.indexOf(line, from);
+            assert.ok(at >= 0, `${file}: ${line}`);
+            from = at + 1;
+        }
+        assert.ok(top.numbers.length >= 10);
         // The end of the text, reached from the keyboard in the view.
-        await page.page.click('#shader-view >>> .cm-editor:not([hidden]) .cm-content');
+        await page.clickIntoShaderView();
         await page.page.keyboard.down('Control');
         await page.page.keyboard.press('End');
         await page.page.keyboard.up('Control');
@@ -76,9 +69,9 @@ test('keys typed in the shader view never reach the program; over the canvas the
     await page.page.setViewport({width: 1600, height: 1400});
     await page.waitUntilRunning();
     const linesBefore = page.lines.length;
-    await releasePointer(page);
+    await page.releasePointer();
     // Shift held in the view, the wheel turned over the canvas: the program zooms, as with no modifier.
-    await page.page.click('#shader-view >>> .cm-editor:not([hidden]) .cm-content');
+    await page.clickIntoShaderView();
     await page.page.keyboard.down('Shift');
     await page.pointAtCanvas();
     await page.page.mouse.wheel({deltaY: -120});
@@ -94,5 +87,21 @@ test('keys typed in the shader view never reach the program; over the canvas the
     await page.waitFor(() => page.lines.length > linesBefore, 'the echo line');
     assert.equal(page.lines.length, linesBefore + 1);
     assert.match(page.lines[linesBefore], /^Shift held, ambientIntensity 0\.2/);
+    await page.close();
+});
+
+test('the current type\'s function comes into view in the fragment shader, and the picture says the type', async () => {
+    const page = await browser.openPage({clock: 0.6});
+    await page.page.setViewport({width: 1600, height: 1400});
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    for (const [type, name] of [[6, 'Phong'], [9, 'normal map'], [2, 'colour texture']]) {
+        await page.page.click(`#types li:nth-child(${type}) button`);
+        await page.waitForFrames(2);
+        const top = await drawnLines(page);
+        assert.ok(top.lines.some((line) => line.startsWith(`// ${type} `)), `type ${type}: ${top.lines[0]}`);
+        assert.match(await page.page.$eval('#canvas', (canvas) => canvas.getAttribute('aria-label')),
+                     new RegExp(`rendering type ${type}, ${name}, squares`));
+    }
     await page.close();
 });
