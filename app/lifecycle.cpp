@@ -33,6 +33,7 @@ int runApplication() {
     resources.emplace(); // the shader program, the meshes, the material textures
     setClearColour();
     installInput(window);
+    installPageControls(*resources);
     installSceneClock(glfwGetTime);
     runFrames(
         window, [] { runFrame(resources->frameResources(window)); },

@@ -10,6 +10,7 @@
 #include "scene/meshes.hpp"
 
 struct GLFWwindow;
+class ProgramResources;
 
 // Loads the GL entry points of the current context through the windowing library. Non-zero on success.
 int loadGlEntryPoints();
@@ -35,6 +36,10 @@ void uploadTexture(const DecodedImage& image);
 
 // Hides and captures the cursor, then installs the key, cursor and scroll callbacks, in that order.
 void installInput(GLFWwindow* window);
+
+// Lets the page around the program act on the run (the browser's panel and shader editor); the desktop has
+// no page.
+void installPageControls(ProgramResources& resources);
 
 // The fill mode of the draws that follow: their triangles' edges (lines) or their faces.
 void setFillMode(bool lines);

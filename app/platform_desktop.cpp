@@ -48,6 +48,8 @@ void installInput(GLFWwindow* window) {
     glfwSetScrollCallback(window, handleScroll);
 }
 
+void installPageControls(ProgramResources& /*resources*/) {}
+
 void setFillMode(bool lines) {
     glPolygonMode(GL_FRONT_AND_BACK, lines ? GL_LINE : GL_FILL);
 }

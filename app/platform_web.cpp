@@ -13,6 +13,7 @@
 
 #include "app/browser_glsl_es_rewrite.hpp"
 #include "app/browser_line_indices.hpp"
+#include "app/browser_page.hpp"
 #include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
 #include "input/camera.hpp"
@@ -61,12 +62,14 @@ int framesDrawn = 0;
 void animationFrame() {
     if (glfwWindowShouldClose(runWindow) != 0) {
         emscripten_cancel_main_loop();
+        keepResourcesForPage(nullptr);
         endOfRun();
         reportRunEnded();
         return;
     }
     frameOfRun();
     reportFrameDrawn(++framesDrawn);
+    reportStateToPage();
 }
 
 } // namespace
@@ -110,6 +113,10 @@ void installInput(GLFWwindow* window) {
     glfwSetKeyCallback(window, handleKey);
     glfwSetCursorPosCallback(window, cursorWhileLocked);
     glfwSetScrollCallback(window, scrollInDesktopNotches);
+}
+
+void installPageControls(ProgramResources& resources) {
+    keepResourcesForPage(&resources);
 }
 
 void setFillMode(bool lines) {

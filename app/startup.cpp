@@ -51,12 +51,34 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
+namespace {
+
+constexpr const char* vertexShaderFile = "Brightvale_Lighting_Maps_shader.vs";
+constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
+
+} // namespace
+
 ProgramResources::ProgramResources()
-    : program("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs"),
-      meshes(createMeshes()), materialTextures(loadMaterialTextures(program)) {}
+    : program(vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
+      materialTextures(loadMaterialTextures(program)) {}
 
 ProgramResources::~ProgramResources() {
     deleteMeshes(meshes);
+}
+
+bool ProgramResources::rebuildShaderProgram() {
+    const ShaderProgram rebuilt(vertexShaderFile, fragmentShaderFile);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(rebuilt.programId, GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        glDeleteProgram(rebuilt.programId);
+        program.activate();
+        return false;
+    }
+    assignSamplerUnits(rebuilt);
+    glDeleteProgram(program.programId);
+    program.programId = rebuilt.programId;
+    return true;
 }
 
 FrameResources ProgramResources::frameResources(GLFWwindow* window) const {

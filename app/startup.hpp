@@ -48,7 +48,12 @@ class ProgramResources {
 
     FrameResources frameResources(GLFWwindow* window) const;
 
-    const ShaderProgram program;
+    // Builds the shader pair of the working directory again, as start-up does, with the same reports. If the
+    // new program links it replaces the old one (which is deleted) and true is returned; otherwise the old
+    // one stays in use. The browser's page applies a learner's edited shaders through this.
+    bool rebuildShaderProgram();
+
+    ShaderProgram program;
     const Meshes meshes;
     const MaterialTextures materialTextures;
 };

@@ -38,11 +38,15 @@ MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
     for (int load = 0; load < materialTextureCount; ++load) {
         textures[load] = loadTexture(materialTexturePaths[load]);
     }
+    assignSamplerUnits(program);
+    return textures;
+}
+
+void assignSamplerUnits(const ShaderProgram& program) {
     program.activate();
     for (int unit = 0; unit < materialUnitCount; ++unit) {
         program.setUniformInt(program.uniformLocation(materialUnits[unit].samplerName), unit);
     }
-    return textures;
 }
 
 void bindMaterialTextures(const MaterialTextures& materialTextures) {

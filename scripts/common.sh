@@ -45,12 +45,17 @@ ensure_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
+# Some Node.js packages bring npm along; Debian's has it apart. The browser build runs npm itself (the page's
+# shader viewer is bundled from npm packages), and so do the web tests.
+ensure_npm() {
+    command -v npm >/dev/null || ensure_packages npm
+}
+
 # The web tests' npm packages, as package-lock.json pins them; puppeteer-core drives the system's Chromium and
 # downloads no browser.
 ensure_web_node_modules() {
     local dir="$project_root/tests/web"
-    # Some Node.js packages bring npm along; Debian's has it apart.
-    command -v npm >/dev/null || ensure_packages npm
+    ensure_npm
     if [ ! -f "$dir/node_modules/.package-lock.json" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
         echo "Installing the web tests' npm packages"
         (cd "$dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null)

@@ -26,7 +26,7 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               app/shader_check_web.cpp)
+                               app/shader_check_web.cpp app/browser_page.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
@@ -38,6 +38,32 @@ target_link_libraries(brightvale PRIVATE brightvale_warnings)
 
 set(BRIGHTVALE_SHELL ${CMAKE_SOURCE_DIR}/app/web/shell.html)
 file(GLOB_RECURSE BRIGHTVALE_ASSET_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+
+# The shader viewer (CodeMirror 6) bundled into one script with esbuild, from the npm packages that
+# app/web/editor/package-lock.json pins, installed into the build tree; nothing is fetched when the page runs.
+find_program(BRIGHTVALE_NPM npm REQUIRED)
+set(BRIGHTVALE_EDITOR_SOURCE ${CMAKE_SOURCE_DIR}/app/web/editor)
+set(BRIGHTVALE_EDITOR_BUILD ${CMAKE_BINARY_DIR}/editor)
+file(MAKE_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD})
+add_custom_command(
+    OUTPUT ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.package-lock.json
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/package.json
+            ${BRIGHTVALE_EDITOR_SOURCE}/package-lock.json ${BRIGHTVALE_EDITOR_BUILD}
+    COMMAND ${BRIGHTVALE_NPM} ci --no-audit --no-fund --loglevel=error
+    WORKING_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD}
+    DEPENDS ${BRIGHTVALE_EDITOR_SOURCE}/package.json ${BRIGHTVALE_EDITOR_SOURCE}/package-lock.json
+    COMMENT "Installing the shader viewer's npm packages"
+    VERBATIM)
+add_custom_command(
+    OUTPUT ${BRIGHTVALE_EDITOR_BUILD}/editor.js
+    COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}/editor_source.js
+    COMMAND ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.bin/esbuild editor_source.js --bundle --minify --format=iife
+            --legal-comments=none --log-level=warning --outfile=${BRIGHTVALE_EDITOR_BUILD}/editor.js
+    WORKING_DIRECTORY ${BRIGHTVALE_EDITOR_BUILD}
+    DEPENDS ${BRIGHTVALE_EDITOR_SOURCE}/editor.js ${BRIGHTVALE_EDITOR_BUILD}/node_modules/.package-lock.json
+    COMMENT "Bundling the shader viewer"
+    VERBATIM)
+add_custom_target(shader_viewer DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js)
 
 # add_page(TARGET DIRECTORY [SOURCES...] [LINK_OPTIONS...]): the program as DIRECTORY/Brightvale_Lighting_Maps.html
 # with the shader pair and resources/ preloaded.
@@ -53,11 +79,32 @@ function(add_page target directory)
         -sMIN_WEBGL_VERSION=2
         -sMAX_WEBGL_VERSION=2
         -sALLOW_MEMORY_GROWTH=1
+        # The page reads the shader pair from the bundle for its viewer.
+        -sEXPORTED_RUNTIME_METHODS=FS
         -sMINIFY_HTML=0
         ${PAGE_LINK_OPTIONS}
         "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
         "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
+    # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
+    # allows no inline code.
+    set(page_files)
+    foreach(page_file page.js page.css)
+        add_custom_command(
+            OUTPUT ${directory}/${page_file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}
+            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
+            VERBATIM)
+        list(APPEND page_files ${directory}/${page_file})
+    endforeach()
+    add_custom_command(
+        OUTPUT ${directory}/editor.js
+        COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_BUILD}/editor.js ${directory}/editor.js
+        DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js
+        VERBATIM)
+    list(APPEND page_files ${directory}/editor.js)
+    add_custom_target(${target}_files ALL DEPENDS ${page_files})
+    add_dependencies(${target}_files shader_viewer)
 endfunction()
 
 # The page learners receive.
@@ -68,4 +115,4 @@ add_page(Brightvale_Lighting_Maps ${BRIGHTVALE_RUN_DIR})
 # frozen scene clock, and the file system to take files out of the bundle or put others in).
 add_page(Brightvale_Lighting_Maps_test_page ${CMAKE_BINARY_DIR}/test-page
     SOURCES tests/web/page_hooks.cpp
-    LINK_OPTIONS -sEXPORTED_RUNTIME_METHODS=FS)
+)

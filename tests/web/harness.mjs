@@ -81,16 +81,17 @@ export class ProgramPage {
                        missing: query.get('missing') ?? undefined};
         }
         await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
-        await page.goto(`${baseUrl}${pagePath}`);
+        // options.hash: the address's fragment, as a shared link carries it.
+        await page.goto(`${baseUrl}${pagePath}${options.hash ?? ''}`);
         return programPage;
     }
 
     // The learners' page as it is served, without hooks.
-    static async openPlain(browser, baseUrl) {
+    static async openPlain(browser, baseUrl, hash = '') {
         const page = await browser.newPage();
         await page.setViewport({width: 1000, height: 1300});
         const programPage = new ProgramPage(page);
-        await page.goto(`${baseUrl}${pagePath}`);
+        await page.goto(`${baseUrl}${pagePath}${hash}`);
         return programPage;
     }
 
@@ -167,6 +168,28 @@ export class ProgramPage {
         return canvas.screenshot({type: 'png'});
     }
 
+    // Headless Chromium grants the program's start-up request for the pointer lock, and while it holds every
+    // click goes to the canvas; the learner releases it with Escape before using the rest of the page.
+    async releasePointer() {
+        await this.page.evaluate(() => new Promise((resolve) => {
+            if (!document.pointerLockElement) {
+                resolve();
+                return;
+            }
+            document.addEventListener('pointerlockchange', resolve, {once: true});
+            document.exitPointerLock();
+        }));
+    }
+
+    // Puts the text cursor into the shader view shown, with a click on its visible text (its content element
+    // is as tall as the whole text, so its middle may lie outside the view's scrolled box).
+    async clickIntoShaderView() {
+        await this.page.$eval('#shader-view', (host) => host.scrollIntoView({block: 'center'}));
+        const scroller = await this.page.$('#shader-view >>> .cm-editor:not([hidden]) .cm-scroller');
+        const box = await scroller.boundingBox();
+        await this.page.mouse.click(box.x + 80, box.y + 12);
+    }
+
     async pointAtCanvas() {
         const box = await (await this.page.$('#canvas')).boundingBox();
         await this.page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -200,7 +223,7 @@ export function browserForTestFile() {
     });
     return {
         openPage: (options = {}) => ProgramPage.open(browser, served.url, options),
-        openLearnersPage: () => ProgramPage.openPlain(browser, learners.url),
+        openLearnersPage: (hash = '') => ProgramPage.openPlain(browser, learners.url, hash),
     };
 }
 

@@ -23,9 +23,10 @@ test('the first console line is the WebGL version string, and nothing goes to th
 test('the learners\' page carries no test hooks', async () => {
     const learners = await browser.openLearnersPage();
     await learners.waitUntilRunning();
+    // Both pages have the program's file system: the page's shader viewer reads the shader pair from it.
     const hooks = () => ({clock: typeof Module._freezePageClockAt, files: typeof Module.FS,
                           query: document.documentElement.outerHTML.includes('location.search')});
-    assert.deepEqual(await learners.page.evaluate(hooks), {clock: 'undefined', files: 'undefined', query: false});
+    assert.deepEqual(await learners.page.evaluate(hooks), {clock: 'undefined', files: 'object', query: false});
     await learners.close();
     const tested = await browser.openPage();
     await tested.waitUntilRunning();

@@ -2,7 +2,7 @@
 // to fetch the .wasm from file:// pages.
 import {createServer} from 'node:http';
 import {readFile} from 'node:fs/promises';
-import {dirname, extname, join, normalize} from 'node:path';
+import {dirname, extname, join, normalize, sep} from 'node:path';
 import {fileURLToPath} from 'node:url';
 
 export const sourceDir = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
@@ -12,19 +12,41 @@ export const testPageDir = process.env.BRIGHTVALE_WEB_TEST_PAGE_DIR ?? join(sour
 export const pagePath = '/Brightvale_Lighting_Maps.html';
 
 const contentTypes = {
-    '.html': 'text/html',
-    '.js': 'text/javascript',
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript; charset=utf-8',
+    '.css': 'text/css; charset=utf-8',
     '.wasm': 'application/wasm',
     '.data': 'application/octet-stream',
 };
 
+// The file a request's path names inside the directory, or null for a path that is malformed ("/%") or
+// leaves it. "/" is the page.
+export function requestedFile(directory, url) {
+    let path;
+    try {
+        path = decodeURIComponent(new URL(url, 'http://localhost').pathname);
+    } catch {
+        return null;
+    }
+    if (path === '/') {
+        path = pagePath;
+    }
+    const file = join(directory, normalize(path));
+    return file.startsWith(join(directory, sep)) ? file : null;
+}
+
 // Serves the directory on the port (0: any free one); resolves to the server and its base URL.
-export async function serveRunDirectory(directory = runDir, port = 0) {
+export async function serveRunDirectory(directory = runDir, port = 0, host = '127.0.0.1') {
     const server = createServer(async (request, response) => {
-        const path = normalize(decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname));
+        const file = requestedFile(directory, request.url);
+        if (file === null) {
+            response.writeHead(400);
+            response.end();
+            return;
+        }
         try {
-            const body = await readFile(join(directory, path));
-            response.writeHead(200, {'Content-Type': contentTypes[extname(path)] ?? 'application/octet-stream'});
+            const body = await readFile(file);
+            response.writeHead(200, {'Content-Type': contentTypes[extname(file)] ?? 'application/octet-stream'});
             response.end(body);
         } catch {
             response.writeHead(404);
@@ -33,9 +55,10 @@ export async function serveRunDirectory(directory = runDir, port = 0) {
     });
     await new Promise((resolve, reject) => {
         server.once('error', reject);
-        server.listen(port, '127.0.0.1', resolve);
+        server.listen(port, host, resolve);
     });
-    return {server, url: `http://127.0.0.1:${server.address().port}`};
+    const shownHost = host.includes(':') ? `[${host}]` : host;
+    return {server, url: `http://${shownHost}:${server.address().port}`};
 }
 
 // Run directly: serve until interrupted and print the page's address.

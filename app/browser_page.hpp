@@ -1,0 +1,11 @@
+// The page's controls over the running program (the browser build only): what its panel shows and what its
+// buttons do, through the same state the keys write and the same clock seam the tests use.
+#pragma once
+
+// Tells the page the program's state after a frame; the page touches its panel only where a value changed.
+void reportStateToPage();
+
+class ProgramResources;
+
+// The run's resources, which the page's shader editor rebuilds the program of; null once the run has ended.
+void keepResourcesForPage(ProgramResources* resources);

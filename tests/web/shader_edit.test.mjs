@@ -1,0 +1,170 @@
+// The shaders edited in the page and applied to the running program: a changed type, a syntax error marked
+// at its line with the previous picture kept, Reset, a shared link, and hostile text that stays text.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {browserForTestFile, decodePng, differingPixelLimit, differingPixels, sourceDir} from './harness.mjs';
+
+const browser = browserForTestFile();
+const desktopFrames = process.env.BRIGHTVALE_DESKTOP_FRAMES;
+const galleryTime = 0.6;
+const shippedFragment = readFileSync(join(sourceDir, 'assets', 'Brightvale_Lighting_Maps_shader.fs'), 'utf8');
+
+// The shipped fragment shader with type 5 returning one constant colour (magenta) from the start of main.
+function typeFiveMagenta() {
+    const output = /out vec4 (\w+);/.exec(shippedFragment)[1];
+    const main = /void main\(\)\s*\{\n/.exec(shippedFragment);
+    const at = main.index + main[0].length;
+    return shippedFragment.slice(0, at) +
+           `    if (renderingType == 5) { ${output} = vec4(1.0, 0.0, 1.0, 1.0); return; }\n` +
+           shippedFragment.slice(at);
+}
+
+async function openAtGalleryMoment(hash) {
+    const page = await browser.openPage({clock: galleryTime, hash});
+    await page.page.setViewport({width: 1400, height: 1500});
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    return page;
+}
+
+async function frameNow(page) {
+    await page.waitForFrames(2);
+    return decodePng(await page.canvasPng());
+}
+
+function desktopFrame(file) {
+    assert.ok(desktopFrames, 'BRIGHTVALE_DESKTOP_FRAMES names the desktop frames (scripts/test renders them)');
+    return decodePng(readFileSync(join(desktopFrames, file)));
+}
+
+function pixelsOfColour(frame, rgb) {
+    let count = 0;
+    for (let i = 0; i < frame.width * frame.height; ++i) {
+        if ([0, 1, 2].every((c) => Math.abs(frame.data[4 * i + c] - rgb[c]) <= 2)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+// Replaces the whole text of the fragment view with typed-in text, as a learner would (select all, type).
+async function typeIntoFragmentView(page, text) {
+    await page.page.click('#show-fragment');
+    await page.clickIntoShaderView();
+    await page.page.keyboard.down('Control');
+    await page.page.keyboard.press('KeyA');
+    await page.page.keyboard.up('Control');
+    await page.page.keyboard.press('Delete');
+    // Inserting at once: typing 13 KB key by key would take minutes; the keys go through the same editor.
+    await page.page.keyboard.sendCharacter(text);
+}
+
+async function applyWithKeys(page) {
+    await page.page.keyboard.down('Control');
+    await page.page.keyboard.press('Enter');
+    await page.page.keyboard.up('Control');
+}
+
+function shaderStatus(page) {
+    return page.page.$eval('#shader-status', (status) => status.textContent);
+}
+
+test('type 5 edited to a constant colour shows that colour after Apply; Reset gives the shipped frame', async () => {
+    const page = await openAtGalleryMoment();
+    await page.page.click('#types li:nth-child(5) button');
+    const shipped = await frameNow(page);
+    assert.ok(differingPixels(shipped, desktopFrame('type_05_diffuse.png')) <= differingPixelLimit);
+    assert.equal(pixelsOfColour(shipped, [255, 0, 255]), 0);
+    await typeIntoFragmentView(page, typeFiveMagenta());
+    await applyWithKeys(page);
+    const edited = await frameNow(page);
+    assert.ok(pixelsOfColour(edited, [255, 0, 255]) > 20000, 'the objects are magenta');
+    assert.match(await shaderStatus(page), /^Applied/);
+    // Only type 5 changed: type 6 is the shipped one still.
+    await page.page.click('#types li:nth-child(6) button');
+    assert.ok(differingPixels(await frameNow(page), desktopFrame('type_06_phong.png')) <= differingPixelLimit);
+    await page.page.click('#types li:nth-child(5) button');
+    await page.page.click('#reset');
+    assert.ok(differingPixels(await frameNow(page), desktopFrame('type_05_diffuse.png')) <= differingPixelLimit);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('a syntax error is marked at its line, its compilation block is printed, and the picture stays', async () => {
+    const page = await openAtGalleryMoment();
+    const before = await frameNow(page);
+    const lines = shippedFragment.split('\n');
+    lines.splice(2, 0, 'this is not glsl;');
+    const linesBefore = page.lines.length;
+    await typeIntoFragmentView(page, lines.join('\n'));
+    await page.page.click('#apply');
+    await page.waitFor(() => page.lines.slice(linesBefore).some((line) => line.startsWith(' -- ')), 'the report');
+    const report = page.lines.slice(linesBefore);
+    assert.equal(report[0], 'ERROR::SHADER_COMPILATION_ERROR of type: FRAGMENT');
+    assert.ok(report.some((line) => /\b0:3\b/.test(line)), report.join('\n'));
+    assert.ok(report.includes('ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM'));
+    const marked = await page.page.evaluate(() => [...document.getElementById('shader-view').shadowRoot
+        .querySelectorAll('.cm-editor:not([hidden]) .cm-line.cm-build-error')].map((line) => line.textContent));
+    assert.deepEqual(marked, ['this is not glsl;']);
+    assert.match(await shaderStatus(page), /did not build.*last shaders that did/);
+    assert.equal(differingPixels(await frameNow(page), before), 0);
+    // The marks go with the next edit.
+    await page.page.keyboard.press('End');
+    await page.page.keyboard.sendCharacter(' ');
+    assert.deepEqual(await page.page.evaluate(() => [...document.getElementById('shader-view').shadowRoot
+        .querySelectorAll('.cm-build-error')].length), 0);
+    await page.close();
+});
+
+test('a shared link carries the edited shader and the settings, and runs it only after Apply', async () => {
+    const first = await openAtGalleryMoment();
+    await first.page.click('#types li:nth-child(5) button');
+    await typeIntoFragmentView(first, typeFiveMagenta());
+    await applyWithKeys(first);
+    const edited = await frameNow(first);
+    await first.page.click('#share');
+    const address = await first.page.evaluate(() => location.href);
+    await first.close();
+    const hash = address.slice(address.indexOf('#'));
+    assert.match(hash, /fs=/);
+
+    const second = await openAtGalleryMoment(hash);
+    assert.match(await shaderStatus(second), /press Apply/);
+    // Type 5 from the link, the shipped shader until Apply.
+    assert.deepEqual(await second.page.$$eval('#types button[aria-current="true"]', (buttons) =>
+        buttons.map((button) => button.textContent)), ['5 diffuse']);
+    assert.equal(pixelsOfColour(await frameNow(second), [255, 0, 255]), 0);
+    await second.page.click('#apply');
+    assert.ok(differingPixels(await frameNow(second), edited) <= differingPixelLimit);
+    await second.close();
+});
+
+test('hostile text in the address or the editor stays text and never becomes markup', async () => {
+    const hostile = '<img src=x onerror="window.hostileRan=1"><script>window.hostileRan=2</script>';
+    const hash = '#' + new URLSearchParams({fs: hostile, vs: hostile, type: '<b>6</b>', S: '1"><i>', t: 'x'});
+    const page = await openAtGalleryMoment(hash);
+    await page.page.click('#apply');
+    await page.waitForFrames(3);
+    await typeIntoFragmentView(page, hostile);
+    await page.page.click('#apply');
+    await page.waitForFrames(3);
+    const found = await page.page.evaluate(() => {
+        const everywhere = [document, document.getElementById('shader-view').shadowRoot];
+        return {
+            ran: window.hostileRan ?? null,
+            images: everywhere.map((root) => root.querySelectorAll('img').length),
+            scripts: [...document.scripts].map((script) => script.src.split('/').pop()),
+            italic: document.querySelectorAll('i, b').length,
+        };
+    });
+    assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page.js',
+                                                                 'Brightvale_Lighting_Maps.js'],
+                             italic: 0});
+    // The type from the link was no number: the program stays at type 1.
+    assert.deepEqual(await page.page.$$eval('#types button[aria-current="true"]', (buttons) =>
+        buttons.map((button) => button.textContent)), ['1 vertex colour']);
+    assert.ok((await page.page.$eval('#console', (panel) => panel.textContent)).length > 0);
+    await page.close();
+});
