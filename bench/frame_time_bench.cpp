@@ -452,10 +452,10 @@ int main(int argc, char** argv) {
             const FrameResources compareFrame = resourcesWith(*comparison.program);
             for (double time : times) {
                 freezeSceneClockAt(time);
-                renderFrame(programFrame, frozenSceneClock);
+                renderFrame(programFrame);
                 readFrame(programPixels);
                 presentFrame(window);
-                renderFrame(compareFrame, frozenSceneClock);
+                renderFrame(compareFrame);
                 readFrame(comparePixels);
                 presentFrame(window);
                 const long differing = differingPixels(programPixels, comparePixels);

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -538,13 +539,25 @@ std::vector<std::string> ProgramSession::programWindows() {
     return ::splitLines(result.output);
 }
 
-WindowGeometry ProgramSession::windowGeometry() {
-    const std::vector<std::string> windows = programWindows();
-    if (windows.size() != 1) {
-        throw HarnessError("expected one program window, found " + std::to_string(windows.size()));
+std::string ProgramSession::programWindow() {
+    // A search that meets a window being destroyed (the shader check's worker ends about when the first frame
+    // is up) can miss the others, so a miss is searched again until the start-up timeout.
+    const auto searchStarted = std::chrono::steady_clock::now();
+    for (;;) {
+        const std::vector<std::string> windows = programWindows();
+        if (windows.size() == 1) {
+            return windows[0];
+        }
+        if (std::chrono::steady_clock::now() - searchStarted > startTimeout) {
+            throw HarnessError("expected one program window, found " + std::to_string(windows.size()));
+        }
+        sleepFor(milliseconds(20));
     }
+}
+
+WindowGeometry ProgramSession::windowGeometry() {
     const CommandResult result =
-        runCommand({"xdotool", "getwindowgeometry", "--shell", windows[0]}, displayEnvironment());
+        runCommand({"xdotool", "getwindowgeometry", "--shell", programWindow()}, displayEnvironment());
     WindowGeometry geometry;
     geometry.x = parseShellValue(result.output, "X");
     geometry.y = parseShellValue(result.output, "Y");
@@ -554,11 +567,8 @@ WindowGeometry ProgramSession::windowGeometry() {
 }
 
 std::string ProgramSession::windowName() {
-    const std::vector<std::string> windows = programWindows();
-    if (windows.size() != 1) {
-        throw HarnessError("expected one program window, found " + std::to_string(windows.size()));
-    }
-    const CommandResult result = runCommand({"xdotool", "getwindowname", windows[0]}, displayEnvironment());
+    const CommandResult result =
+        runCommand({"xdotool", "getwindowname", programWindow()}, displayEnvironment());
     std::string name = result.output;
     if (!name.empty() && name.back() == '\n') {
         name.pop_back();
@@ -574,9 +584,6 @@ void ProgramSession::waitUntilRunning() {
     }
     // The frame is up: start-up printed all it has to say, the callbacks are installed.
     startupOutput_ = program_->output();
-    if (programWindows().empty()) {
-        throw HarnessError("a frame was presented but no window is titled Brightvale_Lighting_Maps");
-    }
     geometry_ = windowGeometry();
     // What the display shows of it: the clear colour in the corners.
     const auto shown = [](const Picture& picture) {

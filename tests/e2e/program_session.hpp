@@ -215,6 +215,8 @@ class ProgramSession {
 
     // The ids of the windows titled exactly "Brightvale_Lighting_Maps".
     std::vector<std::string> programWindows();
+    // The one program window, searched for again while a search misses it; throws after the start-up timeout.
+    std::string programWindow();
     WindowGeometry windowGeometry();
     std::string windowName();
 

@@ -98,6 +98,9 @@ test('the current type\'s function comes into view in the fragment shader, and t
     for (const [type, name] of [[6, 'Phong'], [9, 'normal map'], [2, 'colour texture']]) {
         await page.page.click(`#types li:nth-child(${type}) button`);
         await page.waitForFrames(2);
+        // The view draws only what is in sight, of the page too: scrolled to, not scrolled within.
+        await page.page.$eval('#shader-view', (host) => host.scrollIntoView({block: 'center'}));
+        await page.waitForFrames(2);
         const top = await drawnLines(page);
         assert.ok(top.lines.some((line) => line.startsWith(`// ${type} `)), `type ${type}: ${top.lines[0]}`);
         assert.match(await page.page.$eval('#canvas', (canvas) => canvas.getAttribute('aria-label')),

@@ -62,10 +62,11 @@ function createShaderView(root, text, onApply) {
         setText(newText) {
             view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: newText}});
         },
-        // Brings line (1-based) to the top of the view.
+        // Brings line (1-based) to the top of the view, scrolling the view alone: the page stays where the
+        // learner has it (EditorView.scrollIntoView would scroll the page to the view as well).
         showLine(line) {
             const clamped = Math.min(Math.max(line, 1), view.state.doc.lines);
-            view.dispatch({effects: EditorView.scrollIntoView(view.state.doc.line(clamped).from, {y: 'start'})});
+            view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(clamped).from).top;
         },
         // errors: [{line, message}], line 1-based; lines outside the text are left out.
         markErrors(errors) {
