@@ -360,17 +360,17 @@ document.getElementById('share').addEventListener('click', shareLink);
 
 // ---- The panel: what the picture shows, kept in step with the program whatever changed it ----------------
 
-const typeNames = ['vertex colour', 'colour texture', 'decal', 'ambient', 'diffuse', 'Phong', 'Blinn-Phong',
-                   'lighting maps', 'normal map', 'cut-out', 'full model'];
+const typeCount = 11;
 const keyCodes = {R: 82, S: 83, M: 77, P: 80};
 const orbit = 2 * Math.PI;
 const stepSeconds = 1 / 60;
 
-const typeButtons = typeNames.map((name, index) => {
+// Numbered at once, named once the types' description has arrived.
+const typeButtons = Array.from({length: typeCount}, (unused, index) => {
     const item = document.createElement('li');
     const button = document.createElement('button');
     button.type = 'button';
-    button.textContent = `${index + 1} ${name}`;
+    button.textContent = String(index + 1);
     button.addEventListener('click', () => Module._pageSelectRenderingType(index + 1));
     item.append(button);
     document.getElementById('types').append(item);
@@ -410,6 +410,7 @@ Module.onProgramState = (state) => {
     }
     showValue('type', state.renderingType, (type) => {
         bringTypeIntoView(type);
+        describeType(type);
         typeButtons.forEach((button, index) => {
             if (index + 1 === type) {
                 button.setAttribute('aria-current', 'true');
@@ -419,7 +420,7 @@ Module.onProgramState = (state) => {
         });
     });
     showValue('S', state.toggleS !== 0, pressed('toggle-S'));
-    showValue('picture', `rendering type ${state.renderingType}, ${typeNames[state.renderingType - 1]}, ` +
+    showValue('picture', `rendering type ${state.renderingType}, ${typeName(state.renderingType)}, ` +
                              `${state.toggleS !== 0 ? 'cubes' : 'squares'}`, (picture) => {
         canvas.setAttribute('aria-label', `The program's picture: ten lit objects, ${picture}, under a ` +
                                               'circling point light');
@@ -442,6 +443,46 @@ Module.onProgramState = (state) => {
     showValue('shininess', `${state.shininess} (2^${state.shinyLog})`, text('shininess'));
     countFrame();
 };
+
+// What the picture shows, from docs/rendering_types.json, the description the README's table is made from.
+// Backquoted names become code; everything enters as text.
+let typeDescriptions = null;
+fetch('rendering_types.json').then((response) => (response.ok ? response.json() : null)).then((types) => {
+    typeDescriptions = types;
+    typeButtons.forEach((button, index) => {
+        button.textContent = `${index + 1} ${typeName(index + 1)}`;
+    });
+    if (latestState) {
+        describeType(latestState.renderingType);
+        delete shown.picture;
+    }
+}).catch(() => {});
+
+function typeName(type) {
+    return typeDescriptions?.find((entry) => entry.type === type)?.name ?? '';
+}
+
+function fillWithCode(element, text) {
+    element.replaceChildren(...text.split('`').map((part, index) => {
+        if (index % 2 === 0) {
+            return document.createTextNode(part);
+        }
+        const code = document.createElement('code');
+        code.textContent = part;
+        return code;
+    }));
+}
+
+function describeType(type) {
+    const description = typeDescriptions?.find((entry) => entry.type === type);
+    if (!description) {
+        return;
+    }
+    document.getElementById('about-name').textContent = `${description.type} ${description.name}`;
+    fillWithCode(document.getElementById('about-shows'), description.shows);
+    fillWithCode(document.getElementById('about-equation'), description.equation);
+    fillWithCode(document.getElementById('about-reads'), description.reads);
+}
 
 // The fragment shader's function of the type shown, at the top of its view: each type's function follows a
 // comment line that starts with its number ("// 5 diffuse: ..."). Not while the learner is editing there.
@@ -480,7 +521,7 @@ function onRunning(action) {
 
 function stepType(by) {
     const current = latestState ? latestState.renderingType : 1;
-    Module._pageSelectRenderingType(((current - 1 + by + typeNames.length) % typeNames.length) + 1);
+    Module._pageSelectRenderingType(((current - 1 + by + typeCount) % typeCount) + 1);
 }
 document.getElementById('previous-type').addEventListener('click', onRunning(() => stepType(-1)));
 document.getElementById('next-type').addEventListener('click', onRunning(() => {

@@ -98,6 +98,13 @@ function(add_page target directory)
         list(APPEND page_files ${directory}/${page_file})
     endforeach()
     add_custom_command(
+        OUTPUT ${directory}/rendering_types.json
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
+                ${directory}/rendering_types.json
+        DEPENDS ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
+        VERBATIM)
+    list(APPEND page_files ${directory}/rendering_types.json)
+    add_custom_command(
         OUTPUT ${directory}/editor.js
         COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_BUILD}/editor.js ${directory}/editor.js
         DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js
