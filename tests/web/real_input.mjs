@@ -30,7 +30,7 @@ function startXvfb() {
 
 // What the page has seen of the input, recorded by listeners that run before the program's own.
 function recordInput() {
-    window.realInput = {keys: [], wheels: [], moves: [], locks: 0};
+    window.realInput = {keys: [], wheels: [], moves: [], locks: 0, lockErrors: 0};
     const input = window.realInput;
     for (const type of ['keydown', 'keyup']) {
         window.addEventListener(type, (event) => input.keys.push(`${type} ${event.code}`), true);
@@ -42,6 +42,7 @@ function recordInput() {
         {clientX: event.clientX, clientY: event.clientY, movementX: event.movementX, movementY: event.movementY,
          locked: document.pointerLockElement !== null}), true);
     document.addEventListener('pointerlockchange', () => ++input.locks);
+    document.addEventListener('pointerlockerror', () => ++input.lockErrors);
 }
 
 // xdotool's key names, as the desktop's tests use them, and the page's codes for them.
@@ -149,8 +150,24 @@ export class RealInputPage extends ProgramPage {
         await this.waitUntilEnded();
     }
 
-    lockCount() {
-        return this.page.evaluate(() => window.realInput.locks);
+    // Clicks the canvas at the screen point until the page holds the pointer lock. Chromium refuses a new
+    // lock for a moment after Escape released one, and says so with a pointerlockerror: then it clicks again.
+    async lockByClick(x, y) {
+        await this.moveTo(x, y);
+        for (let attempt = 1;; ++attempt) {
+            const errors = await this.page.evaluate(() => window.realInput.lockErrors);
+            await this.xdotool('click', '1');
+            await this.page.waitForFunction(
+                (before) => document.pointerLockElement === document.getElementById('canvas') ||
+                            window.realInput.lockErrors > before,
+                {polling: 'raf', timeout: 60000}, errors);
+            if (await this.pointerLocked()) {
+                return;
+            }
+            if (attempt === 100) {
+                throw new Error('the page refused the pointer lock 100 times');
+            }
+        }
     }
 
     pointerLocked() {
