@@ -25,6 +25,9 @@ web_packages=(
     nodejs
 )
 
+# What scripts/fresh-check needs to make a fresh Debian root.
+fresh_check_packages=(debootstrap)
+
 ensure_packages() {
     local missing=()
     local package
