@@ -35,9 +35,13 @@ EM_JS(void, reportRunEnded, (), {
 namespace {
 
 void scrollInDesktopNotches(GLFWwindow* window, double xDelta, double yDelta) {
-    const double unitsPerNotch = wheelUnitsPerNotch(lastWheelDeltaMode());
-    handleScroll(window, -xDelta / unitsPerNotch,
-                 desktopWheelOffset(xDelta, yDelta, inputFlags.shiftHeld, unitsPerNotch));
+    // One call per notch with one notch's offset, as GLFW calls back on the desktop, so that the echo
+    // lines are the desktop's.
+    static WheelNotches wheel;
+    const int notches = wheel.add(xDelta, yDelta, lastWheelDeltaMode(), inputFlags.shiftHeld);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        handleScroll(window, 0.0, notches > 0 ? 1.0 : -1.0);
+    }
 }
 
 // Without the pointer lock the cursor moves over the page, not the view; the first locked move then starts

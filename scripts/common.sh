@@ -29,6 +29,9 @@ plot_packages=(
     gnuplot-nox
 )
 
+# What scripts/fresh-check needs to make a fresh Debian root.
+fresh_check_packages=(debootstrap)
+
 ensure_packages() {
     local missing=()
     local package

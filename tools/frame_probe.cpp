@@ -4,7 +4,8 @@
 // points that the loader asks for.
 //
 // BRIGHTVALE_FRAME_PROBE_FD=N   every return from glfwSwapBuffers writes 'S' and every return from
-//                               glfwPollEvents writes 'P' to descriptor N (never blocking the program).
+//                               glfwPollEvents writes 'P' to descriptor N (never blocking the program), and
+//                               every key repeat, once the program's key callback has had it, writes 'R'.
 // BRIGHTVALE_CALL_TRACE_FD=N    writes one line per traced call, with its arguments, to descriptor N: all of
 //                               start-up, the first BRIGHTVALE_CALL_TRACE_FRAMES frames (default 2), and
 //                               everything from the close flag being seen set to the end.
@@ -206,8 +207,6 @@ FORWARD(void, glfwMakeContextCurrent, (GLFWwindow * window), (window), "glfwMake
 FORWARD(void, glfwSwapInterval, (int interval), (interval), "glfwSwapInterval %d", interval)
 FORWARD(void, glfwSetInputMode, (GLFWwindow * window, int mode, int value), (window, mode, value),
         "glfwSetInputMode %d %d", mode, value)
-FORWARD(GLFWkeyfun, glfwSetKeyCallback, (GLFWwindow * window, GLFWkeyfun callback), (window, callback),
-        "glfwSetKeyCallback")
 FORWARD(GLFWcursorposfun, glfwSetCursorPosCallback, (GLFWwindow * window, GLFWcursorposfun callback),
         (window, callback), "glfwSetCursorPosCallback")
 FORWARD(GLFWscrollfun, glfwSetScrollCallback, (GLFWwindow * window, GLFWscrollfun callback),
@@ -248,6 +247,28 @@ EXPORTED int glfwWindowShouldClose(GLFWwindow* window) {
     }
     trace("glfwWindowShouldClose %d", result);
     return result;
+}
+
+namespace {
+GLFWkeyfun programKeyCallback = nullptr;
+
+void watchedKeyCallback(GLFWwindow* window, int key, int scancode, int action, int mods) {
+    programKeyCallback(window, key, scancode, action, mods);
+    constexpr int repeat = 2; // GLFW_REPEAT
+    if (action == repeat) {
+        mark('R');
+    }
+}
+} // namespace
+
+// The program's key callback is called through the watcher, which marks the repeats it has handled.
+EXPORTED GLFWkeyfun glfwSetKeyCallback(GLFWwindow* window, GLFWkeyfun callback) {
+    static const auto real = nextDefinition<GLFWkeyfun (*)(GLFWwindow*, GLFWkeyfun)>("glfwSetKeyCallback");
+    trace("glfwSetKeyCallback");
+    const GLFWkeyfun previous = programKeyCallback;
+    programKeyCallback = callback;
+    real(window, callback != nullptr ? watchedKeyCallback : nullptr);
+    return previous;
 }
 
 EXPORTED GLFWglproc glfwGetProcAddress(const char* name) {

@@ -696,10 +696,20 @@ void ProgramSession::click(int button, int repeat) {
     waitForHandledInput();
 }
 
-void ProgramSession::holdKey(const std::string& key, milliseconds duration) {
+void ProgramSession::holdKey(const std::string& key) {
+    requireRunning("holding a key");
+    const std::size_t from = program_->captured(frameProbeDescriptor).size();
     xdotool({"keydown", key});
-    sleepFor(duration);
+    const auto repeated = [from](const std::string& marks) {
+        return marks.find('R', from) != std::string::npos;
+    };
+    const bool arrived = program_->waitForCaptured(frameProbeDescriptor, repeated, pictureTimeout);
     xdotool({"keyup", key});
+    if (!arrived) {
+        requireRunning("holding a key");
+        throw HarnessError("no key repeat of " + key + " reached the program within " +
+                           std::to_string(pictureTimeout.count()) + " ms");
+    }
     waitForHandledInput();
 }
 

@@ -232,8 +232,9 @@ class ProgramSession {
     void tapKey(const std::string& key);
     // Wheel button 4 scrolls up (y offset +1), 5 down.
     void click(int button, int repeat = 1);
-    // Holds a key for the given time: long enough, say, for the display's key repeat to set in.
-    void holdKey(const std::string& key, milliseconds duration);
+    // Holds a key until the display's key repeat has set in and the program has had a repeat (the frame
+    // probe marks it), then releases it; throws if no repeat arrives.
+    void holdKey(const std::string& key);
     // Turns the view by the given cursor distances (rightward and downward positive). The program
     // centres the captured cursor after every event poll, so the distance is sent in steps that each
     // start from the centre.

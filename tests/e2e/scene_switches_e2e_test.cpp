@@ -190,7 +190,7 @@ TEST_F(ProbeTest, RStepsTheRenderingTypeAndTheMarkerShowsAboveThree) {
     }
     // Twelve presses in all: type 2. Holding R past the display's key-repeat delay, with the key
     // repeating, advances it once more only.
-    session->holdKey("r", milliseconds(1000));
+    session->holdKey("r");
     ASSERT_TRUE(waitForCodes(renderingTypeCode(3), {renderingTypeCode(3)}).matched);
     session->waitForHandledInput();
     EXPECT_EQ(centre(session->screenshot()), renderingTypeCode(3));

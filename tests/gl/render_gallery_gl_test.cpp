@@ -149,7 +149,7 @@ TEST(RenderGallery, CommittedPicturesAreTodaysFrames) {
         SCOPED_TRACE(shot.file);
         const std::filesystem::path reduced = out.path() / ("reduced_" + shot.file);
         const std::string command = "convert '" + (out.path() / "pictures" / shot.file).string() +
-                                    "' -resize 400x300 -strip '" + reduced.string() + "'";
+                                    "' -resize 400x300 -strip -quality 95 '" + reduced.string() + "'";
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         const std::vector<unsigned char> expected = readPng(committed / shot.file, 400, 300);
         const std::vector<unsigned char> actual = readPng(reduced, 400, 300);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -200,7 +201,6 @@ struct WheelCase {
     double deltaX;
     double deltaY;
     bool shift;
-    int deltaMode;
     double expected;
 };
 
@@ -208,24 +208,90 @@ void PrintTo(const WheelCase& wheel, std::ostream* out) {
     *out << wheel.name;
 }
 
-class BrowserWheel : public ::testing::TestWithParam<WheelCase> {};
+class BrowserWheelTurn : public ::testing::TestWithParam<WheelCase> {};
 
-TEST_P(BrowserWheel, GivesTheDesktopOffset) {
+TEST_P(BrowserWheelTurn, IsSignedAsTheDesktopOffset) {
     const WheelCase& wheel = GetParam();
-    EXPECT_DOUBLE_EQ(
-        desktopWheelOffset(wheel.deltaX, wheel.deltaY, wheel.shift, wheelUnitsPerNotch(wheel.deltaMode)),
-        wheel.expected);
+    EXPECT_DOUBLE_EQ(desktopWheelTurn(wheel.deltaX, wheel.deltaY, wheel.shift), wheel.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Events, BrowserWheel,
-    ::testing::Values(WheelCase{"NotchUpInPixels", 0, -100, false, 0, 1.0},
-                      WheelCase{"NotchDownInPixels", 0, 100, false, 0, -1.0},
-                      WheelCase{"ThreeNotchesDown", 0, 300, false, 0, -3.0},
-                      WheelCase{"SmoothHalfNotch", 0, -50, false, 0, 0.5},
-                      WheelCase{"NotchUpInLines", 0, -3, false, 1, 1.0},
-                      WheelCase{"ShiftTurnedSideways", -100, 0, true, 0, 1.0},
-                      WheelCase{"ShiftStillVertical", 0, 100, true, 0, -1.0},
+    Events, BrowserWheelTurn,
+    ::testing::Values(WheelCase{"TowardsTheUserIsDown", 0, 120, false, -120.0},
+                      WheelCase{"AwayFromTheUserIsUp", 0, -3, false, 3.0},
+                      WheelCase{"ShiftTurnedSideways", -120, 0, true, 120.0},
+                      WheelCase{"ShiftStillVertical", 0, 120, true, -120.0},
                       // Without Shift a sideways scroll is no turn of the wheel, as on the desktop.
-                      WheelCase{"SidewaysWithoutShift", -100, 0, false, 0, 0.0}),
+                      WheelCase{"SidewaysWithoutShift", -120, 0, false, 0.0}),
     [](const ::testing::TestParamInfo<WheelCase>& info) { return info.param.name; });
+
+// One browser event: its deltas, deltaMode (0 pixels, 1 lines, 2 pages) and Shift.
+struct WheelEvent {
+    double deltaX;
+    double deltaY;
+    int deltaMode;
+    bool shift;
+};
+
+struct WheelStream {
+    const char* name;
+    std::vector<WheelEvent> events;
+    std::vector<int> notches; // what each event gives
+};
+
+void PrintTo(const WheelStream& stream, std::ostream* out) {
+    *out << stream.name;
+}
+
+class BrowserWheelNotches : public ::testing::TestWithParam<WheelStream> {};
+
+TEST_P(BrowserWheelNotches, AreTheDesktopsSteps) {
+    const WheelStream& stream = GetParam();
+    WheelNotches wheel;
+    std::vector<int> notches;
+    for (const WheelEvent& event : stream.events) {
+        notches.push_back(wheel.add(event.deltaX, event.deltaY, event.deltaMode, event.shift));
+    }
+    EXPECT_EQ(notches, stream.notches);
+}
+
+std::vector<WheelEvent> repeated(WheelEvent event, int times) {
+    return std::vector<WheelEvent>(static_cast<std::size_t>(times), event);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BrowserWheelNotches,
+    ::testing::Values(
+        // A real notch: Chromium on X 120 pixels, Chromium elsewhere and scripted events 100, Firefox 3
+        // lines.
+        WheelStream{"ChromiumNotchesUpAndDown", {{0, -120, 0, false}, {0, 120, 0, false}}, {1, -1}},
+        WheelStream{"HundredPixelNotches", repeated({0, -100, 0, false}, 10), std::vector<int>(10, 1)},
+        WheelStream{
+            "FirefoxLineNotches", {{0, 3, 1, false}, {0, -3, 1, false}, {0, -3, 1, false}}, {-1, 1, 1}},
+        WheelStream{"PageNotch", {{0, -1, 2, false}}, {1}},
+        // A fast spin that the browser merges into one event.
+        WheelStream{"MergedSpin", {{0, 360, 0, false}, {0, -9, 1, false}, {0, -200, 0, false}}, {-3, 3, 2}},
+        WheelStream{"ShiftSidewaysNotch", {{-120, 0, 0, true}, {120, 0, 0, true}}, {1, -1}},
+        WheelStream{"SidewaysWithoutShiftIsNoStep", {{-120, 0, 0, false}}, {0}},
+        // A touchpad: small pixel deltas add up, a whole notch each time they reach 120.
+        WheelStream{"TouchpadAddsUp", repeated({0, -12, 0, false}, 20), {0, 0, 0, 0, 0, 0, 0, 0, 0, 1,
+                                                                         0, 0, 0, 0, 0, 0, 0, 0, 0, 1}},
+        WheelStream{"TouchpadThirds", repeated({0, 40.0 / 3.0, 0, false}, 9), {0, 0, 0, 0, 0, 0, 0, 0, -1}},
+        WheelStream{"TouchpadTurnedBackStartsAfresh",
+                    {{0, -50, 0, false},
+                     {0, -50, 0, false},
+                     {0, 10, 0, false},
+                     {0, -50, 0, false},
+                     {0, -50, 0, false},
+                     {0, -50, 0, false}},
+                    {0, 0, 0, 0, 0, 1}},
+        // A notch drops the smooth remainder before it; a change of units does too.
+        WheelStream{"NotchDropsRemainder",
+                    {{0, -50, 0, false}, {0, -120, 0, false}, {0, -50, 0, false}, {0, -50, 0, false}},
+                    {0, 1, 0, 0}},
+        WheelStream{"UnitsChange",
+                    {{0, -50, 0, false}, {0, -1, 1, false}, {0, -50, 0, false}, {0, -50, 0, false}},
+                    {0, 0, 0, 0}},
+        WheelStream{"NotANumber", {{0, std::nan(""), 0, false}, {0, -120, 0, false}}, {0, 1}},
+        WheelStream{"HugeDelta", {{0, -1e300, 0, false}}, {1000000}}),
+    [](const ::testing::TestParamInfo<WheelStream>& info) { return info.param.name; });

@@ -35,7 +35,8 @@ export function requestedFile(directory, url) {
     return file.startsWith(join(directory, sep)) ? file : null;
 }
 
-// Serves the directory on the port (0: any free one); resolves to the server and its base URL.
+// Serves the directory on the port (0: any free one) at the address (127.0.0.1: this machine only);
+// resolves to the server and its base URL.
 export async function serveRunDirectory(directory = runDir, port = 0, host = '127.0.0.1') {
     const server = createServer(async (request, response) => {
         const file = requestedFile(directory, request.url);
@@ -57,13 +58,22 @@ export async function serveRunDirectory(directory = runDir, port = 0, host = '12
         server.once('error', reject);
         server.listen(port, host, resolve);
     });
-    const shownHost = host.includes(':') ? `[${host}]` : host;
-    return {server, url: `http://${shownHost}:${server.address().port}`};
+    const shown = host.includes(':') ? `[${host}]` : host;
+    return {server, url: `http://${shown}:${server.address().port}`};
 }
 
-// Run directly: serve until interrupted and print the page's address.
+// Run directly: serve until interrupted and print the page's address. "--host ADDRESS" listens there
+// instead of 127.0.0.1, e.g. 0.0.0.0 for every address of the machine, so that others on the network can
+// open the page.
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-    const {url} = await serveRunDirectory(runDir, Number(process.env.BRIGHTVALE_WEB_PORT ?? 8000));
+    const hostAt = process.argv.indexOf('--host');
+    const host = hostAt > 0 ? process.argv[hostAt + 1] : '127.0.0.1';
+    const {url} = await serveRunDirectory(runDir, Number(process.env.BRIGHTVALE_WEB_PORT ?? 8000), host);
     console.log(`Serving ${runDir}`);
-    console.log(`Open ${url}${pagePath} (Ctrl+C stops the server)`);
+    if (host === '0.0.0.0' || host === '::') {
+        console.log(`Open http://THIS-MACHINE:${new URL(url).port}${pagePath} from any machine that reaches ` +
+                    'this one (Ctrl+C stops the server)');
+    } else {
+        console.log(`Open ${url}${pagePath} (Ctrl+C stops the server)`);
+    }
 }
