@@ -27,7 +27,12 @@ export function launchBrowser(extraArgs = []) {
 //   files: {PATH: BYTES or null, ...}   files of the bundle replaced (a Uint8Array) or taken out (null)
 //   missing: PATH    the same as files: {PATH: null}
 // The learners' page (build-web/run/) has none of these hooks.
-function hooksFrom(options) {
+export function hooksFrom(options) {
+    if (typeof options === 'string') {
+        const query = new URLSearchParams(options);
+        options = {clock: query.has('clock') ? Number(query.get('clock')) : undefined,
+                   missing: query.get('missing') ?? undefined};
+    }
     const files = Object.fromEntries(Object.entries(options.files ?? {}).map(
         ([path, bytes]) => [path, bytes === null ? null : Array.from(bytes)]));
     if (options.missing) {
@@ -39,7 +44,7 @@ function hooksFrom(options) {
 // Runs in the page before its own scripts: the page's `var Module = {...}` goes through this setter, which
 // adds the hooks to it. The files change once the bundle is in place and before main; the clock is frozen
 // after main has handed the page its frames and before the first of them.
-function installHooks(hooks) {
+export function installHooks(hooks) {
     let module;
     Object.defineProperty(window, 'Module', {
         configurable: true,
@@ -75,11 +80,6 @@ export class ProgramPage {
         const page = await browser.newPage();
         await page.setViewport({width: 1000, height: 1300});
         const programPage = new ProgramPage(page);
-        if (typeof options === 'string') {
-            const query = new URLSearchParams(options);
-            options = {clock: query.has('clock') ? Number(query.get('clock')) : undefined,
-                       missing: query.get('missing') ?? undefined};
-        }
         await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
         // options.hash: the address's fragment, as a shared link carries it.
         await page.goto(`${baseUrl}${pagePath}${options.hash ?? ''}`);

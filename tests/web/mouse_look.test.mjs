@@ -97,7 +97,7 @@ const turns = [
 
 for (const [name, axis, motions] of turns) {
     test(`a locked motion turns the view as the desktop does: ${name}`, async () => {
-        const page = await browser.openPage('?clock=0.6');
+        const page = await browser.openPage({clock: 0.6});
         await page.waitUntilRunning();
         await page.releaseLock();
         const centre = await page.canvasCentreOnScreen();
@@ -122,7 +122,7 @@ for (const [name, axis, motions] of turns) {
 }
 
 test('the first motion after the lock is regained only sets the reference: the view does not jump', async () => {
-    const page = await browser.openPage('?clock=0.6');
+    const page = await browser.openPage({clock: 0.6});
     await page.waitUntilRunning();
     await page.releaseLock();
     const centre = await page.canvasCentreOnScreen();

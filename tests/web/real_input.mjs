@@ -5,7 +5,7 @@ import {after, before} from 'node:test';
 import {execFile, spawn} from 'node:child_process';
 import {promisify} from 'node:util';
 import puppeteer from 'puppeteer-core';
-import {chromiumPath, pagePath, ProgramPage, serveRunDirectory} from './harness.mjs';
+import {chromiumPath, hooksFrom, installHooks, pagePath, ProgramPage, serveRunDirectory, testPageDir} from './harness.mjs';
 
 const run = promisify(execFile);
 
@@ -189,7 +189,7 @@ export function headfulBrowserForTestFile() {
     let browser;
     before(async () => {
         xvfb = await startXvfb();
-        served = await serveRunDirectory();
+        served = await serveRunDirectory(testPageDir);
         browser = await puppeteer.launch({
             executablePath: chromiumPath,
             headless: false,
@@ -208,11 +208,13 @@ export function headfulBrowserForTestFile() {
     });
     return {
         display: () => xvfb.display,
-        openPage: async (query = '') => {
+        // options: the test page's hooks, as for ProgramPage.open.
+        openPage: async (options = {}) => {
             const page = await browser.newPage();
             await page.evaluateOnNewDocument(recordInput);
+            await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
             const realPage = new RealInputPage(page, xvfb.display);
-            await page.goto(`${served.url}${pagePath}${query}`);
+            await page.goto(`${served.url}${pagePath}`);
             await page.bringToFront();
             return realPage;
         },
