@@ -133,17 +133,6 @@ void copyRunFiles(const fs::path& to) {
     fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
 }
 
-// VmHWM of /proc/<pid>/status, in KiB; -1 if it cannot be read.
-long peakResidentKib(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (startsWith(line, "VmHWM:")) {
-            return std::stol(line.substr(6));
-        }
-    }
-    return -1;
-}
 
 // The line the shader reader prints for a missing file: the standard library's text for a failed open.
 std::string missingShaderLine() {
@@ -161,7 +150,7 @@ std::vector<std::string> runToEscape(const fs::path& workingDirectory, long peak
     session.waitForHandledInput();
     session.waitForHandledInput();
     EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
-    const long peak = peakResidentKib(session.program().pid());
+    const long peak = processPeakResidentKib(session.program().pid());
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, peakBound) << "peak resident size " << peak / 1024 << " MiB";
     EXPECT_EQ(session.quit().describe(), "exit status 0");
