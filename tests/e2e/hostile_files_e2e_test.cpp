@@ -133,7 +133,6 @@ void copyRunFiles(const fs::path& to) {
     fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
 }
 
-
 // The line the shader reader prints for a missing file: the standard library's text for a failed open.
 std::string missingShaderLine() {
     return "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " + streamFailureText();
