@@ -137,6 +137,22 @@ test('the slider stops the scene at the gallery\'s moment: the desktop\'s frame 
     await page.close();
 });
 
+test('a moment from a link, stepped by one frame, gives the desktop\'s frame of the moment reached', async () => {
+    // The learners' page on cubes, paused by the link one step before the gallery's moment.
+    const page = await browser.openLearnersPage(`#S=1&t=${galleryTime - 1 / 60}`);
+    await page.page.setViewport({width: 1400, height: 1000});
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    await page.page.waitForFunction(() => document.getElementById('pause').getAttribute('aria-pressed') === 'true');
+    const before = await frameNow(page);
+    await page.page.click('#step');
+    const stepped = await frameNow(page);
+    assert.ok(differingPixels(before, stepped) > 0, 'the step moved the scene');
+    assertMatchesDesktop(stepped, 'cubes_type_01.png');
+    assert.equal(await page.page.$eval('#time', (time) => time.textContent), '0.60 s');
+    await page.close();
+});
+
 test('while nothing changes, the panel leaves the page alone', async () => {
     const page = await openForPanel();
     await page.page.click('#pause');
