@@ -207,7 +207,14 @@ function shaderText(file) {
 function selectShader(stage) {
     shownStage = stage;
     for (const [name, view] of Object.entries(shaderViews)) {
+        // The editor's own style sets its display as important, which the hidden attribute alone would not
+        // override.
         view.view.dom.hidden = name !== stage;
+        if (name === stage) {
+            view.view.dom.style.removeProperty('display');
+        } else {
+            view.view.dom.style.setProperty('display', 'none', 'important');
+        }
         document.getElementById('show-' + name).setAttribute('aria-selected', String(name === stage));
     }
 }

@@ -29,6 +29,10 @@ test('the fragment and vertex shaders are shown as shipped, one tab at a time, w
                                ['#show-vertex', 'Brightvale_Lighting_Maps_shader.vs']]) {
         await page.page.click(tab);
         assert.equal(await page.page.$eval(tab, (button) => button.getAttribute('aria-selected')), 'true');
+        // One view on the page at a time: the other takes no room at all.
+        const shownViews = await page.page.evaluate(() => [...document.getElementById('shader-view').shadowRoot
+            .querySelectorAll('.cm-editor')].filter((view) => view.offsetHeight > 0).length);
+        assert.equal(shownViews, 1);
         const shipped = (await readFile(join(sourceDir, 'assets', file), 'utf8')).split('\n');
         // Every drawn line is one of the shipped text's (the view draws the lines in sight), in its order.
         const top = await drawnLines(page);
