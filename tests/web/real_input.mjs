@@ -38,9 +38,14 @@ function recordInput() {
     // deltaMode read first: Firefox reports pixels to a page that reads a delta before the units.
     window.addEventListener('wheel', (event) => input.wheels.push(
         {deltaMode: event.deltaMode, deltaX: event.deltaX, deltaY: event.deltaY}), true);
-    window.addEventListener('mousemove', (event) => input.moves.push(
-        {clientX: event.clientX, clientY: event.clientY, movementX: event.movementX, movementY: event.movementY,
-         locked: document.pointerLockElement !== null}), true);
+    // Only motions: Chromium also sends a mousemove of no movement to a pointer that stands still while the
+    // page changes under it, which would count as the motion a step waits for.
+    window.addEventListener('mousemove', (event) => {
+        if (event.movementX !== 0 || event.movementY !== 0) {
+            input.moves.push({clientX: event.clientX, clientY: event.clientY, movementX: event.movementX,
+                              movementY: event.movementY, locked: document.pointerLockElement !== null});
+        }
+    }, true);
     document.addEventListener('pointerlockchange', () => ++input.locks);
     document.addEventListener('pointerlockerror', () => ++input.lockErrors);
 }
@@ -72,6 +77,10 @@ export class RealInputPage extends ProgramPage {
 
     // xdotool ARGS, then a wait until the page has recorded `count` more events of the kind.
     async send(what, count, ...args) {
+        if (args[0] === 'mousemove_relative') {
+            // Moved by an amount, the pointer is no longer known to be where moveTo left it.
+            this.pointerAt = null;
+        }
         const before = await this.seen(what);
         await this.xdotool(...args);
         try {
@@ -120,8 +129,13 @@ export class RealInputPage extends ProgramPage {
     }
 
     // The pointer to the screen point; resolves once the page has seen it move there.
+    // A move to where the pointer already is brings no event: then there is nothing to wait for.
     async moveTo(x, y) {
+        if (this.pointerAt?.[0] === x && this.pointerAt?.[1] === y) {
+            return;
+        }
         await this.send('moves', 1, 'mousemove', String(x), String(y));
+        this.pointerAt = [x, y];
     }
 
     // The canvas centre on the screen, found by moving the pointer into the page and reading where the page
