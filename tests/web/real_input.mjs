@@ -77,10 +77,6 @@ export class RealInputPage extends ProgramPage {
 
     // xdotool ARGS, then a wait until the page has recorded `count` more events of the kind.
     async send(what, count, ...args) {
-        if (args[0] === 'mousemove_relative') {
-            // Moved by an amount, the pointer is no longer known to be where moveTo left it.
-            this.pointerAt = null;
-        }
         const before = await this.seen(what);
         await this.xdotool(...args);
         try {
@@ -131,11 +127,12 @@ export class RealInputPage extends ProgramPage {
     // The pointer to the screen point; resolves once the page has seen it move there.
     // A move to where the pointer already is brings no event: then there is nothing to wait for.
     async moveTo(x, y) {
-        if (this.pointerAt?.[0] === x && this.pointerAt?.[1] === y) {
+        const {stdout} = await this.xdotool('getmouselocation', '--shell');
+        const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+        if (Number(at.X) === x && Number(at.Y) === y) {
             return;
         }
         await this.send('moves', 1, 'mousemove', String(x), String(y));
-        this.pointerAt = [x, y];
     }
 
     // The canvas centre on the screen, found by moving the pointer into the page and reading where the page
