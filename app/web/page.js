@@ -409,8 +409,16 @@ function asEchoed(value) {
 
 let latestState = null;
 let linkedSettingsTaken = false;
+const stateFields = ['renderingType', 'toggleS', 'toggleM', 'wireframe', 'ambient', 'diffuse', 'specular',
+                     'shinyLog', 'shininess', 'seconds', 'paused'];
 Module.onProgramState = (state) => {
+    // Most frames change nothing the panel shows: then it only counts the frame.
+    const unchanged = latestState !== null && stateFields.every((field) => state[field] === latestState[field]);
     latestState = state;
+    if (unchanged) {
+        countFrame();
+        return;
+    }
     if (!linkedSettingsTaken) {
         linkedSettingsTaken = true;
         applyLinkedSettings();
@@ -460,8 +468,12 @@ fetch('rendering_types.json').then((response) => (response.ok ? response.json() 
         button.textContent = `${index + 1} ${typeName(index + 1)}`;
     });
     if (latestState) {
-        describeType(latestState.renderingType);
+        // Shown again in full, now with the names.
+        delete shown.type;
         delete shown.picture;
+        const state = latestState;
+        latestState = null;
+        Module.onProgramState(state);
     }
 }).catch(() => {});
 
