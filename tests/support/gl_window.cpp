@@ -8,7 +8,12 @@
 
 GLFWwindow* testWindow() {
     static GLFWwindow* window = [] {
-        GLFWwindow* opened = openWindowForFrames(WindowVisibility::hidden);
+        // A display shared by many test processes at once on a machine of two cores has been seen to refuse
+        // one of them its context now and then; a second try tells that apart from a display that has none.
+        GLFWwindow* opened = nullptr;
+        for (int attempt = 0; attempt < 3 && opened == nullptr; ++attempt) {
+            opened = openWindowForFrames(WindowVisibility::hidden);
+        }
         if (opened != nullptr) {
             std::atexit(glfwTerminate);
         }
