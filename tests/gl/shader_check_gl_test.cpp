@@ -138,16 +138,6 @@ const std::vector<Refused>& refusedCases() {
     return cases;
 }
 
-std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
-    std::vector<std::string> sources;
-    for (const GlCall& call : calls) {
-        if (call.name == "glShaderSource") {
-            sources.push_back(call.args.at(2));
-        }
-    }
-    return sources;
-}
-
 struct Built {
     std::string printed;
     std::vector<GlCall> calls;

@@ -166,16 +166,6 @@ class ShaderFiles : public testing::Test {
     ScratchDirectory directory_{"shader_program"};
 };
 
-std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
-    std::vector<std::string> sources;
-    for (const GlCall& call : calls) {
-        if (call.name == "glShaderSource") {
-            sources.push_back(call.args.at(2));
-        }
-    }
-    return sources;
-}
-
 // The heads of the status blocks a build prints, in order.
 const std::string vertexBlock = std::string(compilePrefix) + "VERTEX";
 const std::string fragmentBlock = std::string(compilePrefix) + "FRAGMENT";

@@ -192,3 +192,13 @@ std::vector<GlCall> GlRecorder::callsTo(const std::string& name) const {
     }
     return result;
 }
+
+std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls) {
+    std::vector<std::string> sources;
+    for (const GlCall& call : calls) {
+        if (call.name == "glShaderSource") {
+            sources.push_back(call.args.at(2));
+        }
+    }
+    return sources;
+}

@@ -38,3 +38,6 @@ class GlRecorder {
 
     std::vector<GlCall> calls_;
 };
+
+// The shader texts handed to glShaderSource among the calls, in order.
+std::vector<std::string> sourcesPassed(const std::vector<GlCall>& calls);
