@@ -49,11 +49,32 @@ struct Subject {
 
 enum class Cache { cold, warm };
 
+// The output of the last spawn and how it ended, for the message when it presented no frame.
+struct SpawnOutcome {
+    std::string logPath;
+    std::string ending;
+};
+
+std::string lastLines(const std::string& path, size_t count) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::string text;
+    for (size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        text += "  " + lines[i] + "\n";
+    }
+    return text;
+}
+
 // Spawns the subject in its run directory and returns the seconds until it had presented `frames` frames,
-// or a negative value when it ended or stalled first.
-double timeToFrames(const Subject& subject, Cache cache, const std::string& cacheDir, int frames) {
+// or a negative value when it ended or stalled first (then `outcome` says which).
+double timeToFrames(const Subject& subject, Cache cache, const std::string& cacheDir, int frames,
+                    SpawnOutcome& outcome) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) {
+        outcome.ending = "no pipe could be made";
         return -1.0;
     }
     const double start = wallSeconds();
@@ -71,23 +92,26 @@ double timeToFrames(const Subject& subject, Cache cache, const std::string& cach
             unsetenv("MESA_SHADER_CACHE_DISABLE");
             setenv("MESA_SHADER_CACHE_DIR", cacheDir.c_str(), 1);
         }
-        const int devNull = open("/dev/null", O_WRONLY);
-        dup2(devNull, STDOUT_FILENO);
-        dup2(devNull, STDERR_FILENO);
+        const int log = open(outcome.logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
         execl(subject.executable.c_str(), subject.executable.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
     double elapsed = -1.0;
     int seen = 0;
+    outcome.ending = pid > 0 ? "" : "fork failed";
     while (pid > 0) {
         pollfd readable{pipeEnds[0], POLLIN, 0};
         if (poll(&readable, 1, 60000) <= 0) {
+            outcome.ending = "no frame within 60 s";
             break;
         }
         char marks[64];
         const ssize_t n = read(pipeEnds[0], marks, sizeof marks);
         if (n <= 0) {
+            outcome.ending = "it ended";
             break;
         }
         seen += static_cast<int>(std::count(marks, marks + n, 'S'));
@@ -98,10 +122,22 @@ double timeToFrames(const Subject& subject, Cache cache, const std::string& cach
     }
     close(pipeEnds[0]);
     if (pid > 0) {
+        // A process that had ended by now keeps its own status; one that still ran shows the kill.
+        int status = 0;
         kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        waitpid(pid, &status, 0);
+        if (elapsed < 0.0 && WIFEXITED(status)) {
+            outcome.ending += ", exit status " + std::to_string(WEXITSTATUS(status));
+        } else if (elapsed < 0.0 && WTERMSIG(status) != SIGKILL) {
+            outcome.ending += ", signal " + std::to_string(WTERMSIG(status));
+        }
     }
     return elapsed;
+}
+
+void reportNoFrame(const Subject& subject, const SpawnOutcome& outcome) {
+    std::fprintf(stderr, "startup_bench: %s presented no frame (%s); its last output:\n%s", subject.name,
+                 outcome.ending.c_str(), lastLines(outcome.logPath, 10).c_str());
 }
 
 double median(std::vector<double> values) {
@@ -175,13 +211,13 @@ int main(int argc, char** argv) {
     };
 
     // One private cache per subject, primed by one run that goes on for a while after its first frame.
+    SpawnOutcome outcome{(scratch / "spawn.log").string(), ""};
     std::vector<std::string> cacheDirs;
     for (size_t s = 0; s < subjects.size(); ++s) {
         cacheDirs.push_back((scratch / ("cache" + std::to_string(s))).string());
         const int frames = &subjects[s] == &subjects.back() ? 1 : primingFrames;
-        if (timeToFrames(subjects[s], Cache::warm, cacheDirs.back(), frames) < 0.0) {
-            std::fprintf(stderr, "startup_bench: %s presented no frame (is there a display?)\n",
-                         subjects[s].name);
+        if (timeToFrames(subjects[s], Cache::warm, cacheDirs.back(), frames, outcome) < 0.0) {
+            reportNoFrame(subjects[s], outcome);
             return 1;
         }
     }
@@ -191,9 +227,9 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         for (size_t s = 0; s < subjects.size(); ++s) {
             for (const Cache cache : {Cache::cold, Cache::warm}) {
-                const double seconds = timeToFrames(subjects[s], cache, cacheDirs[s], 1);
+                const double seconds = timeToFrames(subjects[s], cache, cacheDirs[s], 1, outcome);
                 if (seconds < 0.0) {
-                    std::fprintf(stderr, "startup_bench: %s presented no frame\n", subjects[s].name);
+                    reportNoFrame(subjects[s], outcome);
                     return 1;
                 }
                 (cache == Cache::cold ? cold : warm)[s].push_back(seconds);

@@ -10,6 +10,11 @@ program_packages=(
     libgl1-mesa-dri
     xvfb xauth xdotool imagemagick
 )
+# The one private X server of a run, for every xvfb-run here. -noreset: a server resets when its last client
+# leaves, and a client that connects during the reset is refused ("X11: Failed to open display"); parallel
+# test processes and the benchmark's restarts leave and connect at any moment.
+xvfb_options="-screen 0 1024x768x24 -nolisten tcp -noreset"
+
 # What the tests need on top.
 test_packages=(
     "${program_packages[@]}"

@@ -179,9 +179,12 @@ class MaterialTextureSets : public testing::Test {
         glGenVertexArrays(1, &emptyVertexArray);
     }
 
+    // Without a context set-up made nothing, and no GL call may be made.
     void TearDown() override {
         workingDirectory.reset();
-        glDeleteVertexArrays(1, &emptyVertexArray);
+        if (emptyVertexArray != 0) {
+            glDeleteVertexArrays(1, &emptyVertexArray);
+        }
     }
 
     // Writes resources/ with every fixture file except those named, and makes the directory current.

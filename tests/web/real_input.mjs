@@ -10,8 +10,9 @@ import {chromiumPath, hooksFrom, installHooks, pagePath, ProgramPage, serveRunDi
 const run = promisify(execFile);
 
 // Starts Xvfb on a free display; resolves once the server has said which (it writes the number when ready).
+// -noreset: a server resets when its last client leaves, and refuses whoever connects meanwhile.
 function startXvfb() {
-    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp'],
+    const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp', '-noreset'],
                          {stdio: ['ignore', 'ignore', 'pipe', 'pipe']});
     let stderr = '';
     server.stderr.on('data', (chunk) => (stderr += chunk));
