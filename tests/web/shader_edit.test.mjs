@@ -131,6 +131,8 @@ test('a shared link carries the edited shader and the settings, and runs it only
     assert.match(hash, /fs=/);
 
     const second = await openAtGalleryMoment(hash);
+    // The link's settings are taken in the first frame and shown from the next.
+    await second.waitForFrames(2);
     assert.match(await shaderStatus(second), /press Apply/);
     // Type 5 from the link, the shipped shader until Apply.
     assert.deepEqual(await second.page.$$eval('#types button[aria-current="true"]', (buttons) =>
