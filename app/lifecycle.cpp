@@ -6,10 +6,10 @@
 #include <optional>
 
 #include "app/frame_loop.hpp"
-#include "app/platform.hpp"
-#include "app/shader_check.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 
 namespace {

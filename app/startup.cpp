@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     // glfwInit also starts the clock that the first frame's timing measures from.

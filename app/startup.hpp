@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/frame_loop.hpp"
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/material_textures.hpp"
 #include "scene/meshes.hpp"
 

@@ -47,9 +47,9 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
+#include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
 #include "render/material_presets.hpp"
-#include "render/shader_program.hpp"
 #include "scene/material_textures.hpp"
 #include "tools/program_harness.hpp"
 

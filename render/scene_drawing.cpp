@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
-#include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 
 // clang-format off

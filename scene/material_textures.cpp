@@ -3,7 +3,7 @@
 
 #include <stb_image.h>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/texture_loading.hpp"
 
 const std::array<const char*, materialTextureCount> materialTexturePaths = {

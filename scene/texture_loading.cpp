@@ -9,7 +9,7 @@
 
 #include <iostream>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 #include "scene/decoder_memory.hpp"
 #include "scene/image_bytes.hpp"
 #include "scene/image_size_check.hpp"

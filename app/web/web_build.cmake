@@ -25,11 +25,11 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 # The shader pair reads through std::ifstream with exceptions, so C++ exceptions are caught here too.
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
-add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               app/shader_check_web.cpp app/browser_page.cpp)
+add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
+                               gl/shader_check_web.cpp app/browser_page.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
-target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
+target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/gl/web_include)
 target_include_directories(brightvale SYSTEM PUBLIC ${STB_INCLUDE_DIR})
 target_compile_definitions(brightvale PUBLIC GLFW_INCLUDE_NONE)
 target_compile_options(brightvale PUBLIC ${BRIGHTVALE_WEB_FLAGS})

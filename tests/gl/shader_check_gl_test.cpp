@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shader_check.hpp"
-#include "render/shader_program.hpp"
+#include "gl/shader_check.hpp"
+#include "gl/shader_program.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"

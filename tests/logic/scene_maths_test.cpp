@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/support/scene_reference.hpp"

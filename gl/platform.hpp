@@ -1,6 +1,6 @@
 // What differs between the desktop and the browser: the operations that the shared code calls on purpose
-// where the two differ. The build compiles exactly one implementation, app/platform_desktop.cpp or
-// app/platform_web.cpp; both define the operations in the order below, so that they read side by side.
+// where the two differ. The build compiles exactly one implementation, gl/platform_desktop.cpp or
+// gl/platform_web.cpp; both define the operations in the order below, so that they read side by side.
 #pragma once
 
 #include <glad/gl.h>

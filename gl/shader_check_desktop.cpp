@@ -6,7 +6,7 @@
 //
 // The worker's context and its draw overlap the program's own window, meshes and images, and its compiles
 // leave the driver's shader cache warm for the program's, so a normal start-up waits for little.
-#include "app/shader_check.hpp"
+#include "gl/shader_check.hpp"
 
 #include <GLFW/glfw3.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The desktop platform: OpenGL 3.3 core through GLAD's GL loader, and a blocking frame loop.
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 
 #include <GLFW/glfw3.h>
 

@@ -1,7 +1,7 @@
 // The browser's shader check: none of our own. WebGL validates every shader, with limits on its sizes and
 // depths, before the browser's GPU process hands it to the driver, and a driver failure there loses the
 // context rather than the page.
-#include "app/shader_check.hpp"
+#include "gl/shader_check.hpp"
 
 void startShaderCheck() {}
 

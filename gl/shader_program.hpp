@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 
 // A shader file above this size is a read failure: the committed pair is 13 KB, so megabytes are not a shader
 // but a wrong file, and its whole text would be held twice and handed to the compiler.
@@ -27,7 +27,7 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 class ShaderProgram {
   public:
     // Reads, compiles and links; every failure is reported on standard output and the build runs to its end.
-    // Each text is first tried by the shader check (app/shader_check.hpp); one that fails it is reported
+    // Each text is first tried by the shader check (gl/shader_check.hpp); one that fails it is reported
     // with the check's reason and compiled as an empty text. The check's draw step is awaited at the first
     // activate(), which replaces a program that failed it with one built from empty texts.
     ShaderProgram(const char* vertexPath, const char* fragmentPath);

@@ -1,5 +1,5 @@
 // The one linked GL program built from the external shader pair, and its uniform setters.
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/platform.hpp"
-#include "app/shader_check.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_check.hpp"
 
 namespace {
 

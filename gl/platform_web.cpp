@@ -1,9 +1,9 @@
 // The browser platform: WebGL 2 through GLAD's GL ES 3.0 loader, and the frames as the page's animation
-// frames. Each operation does the desktop's job (app/platform_desktop.cpp, in the same order) with what
+// frames. Each operation does the desktop's job (gl/platform_desktop.cpp, in the same order) with what
 // WebGL 2 has: GLSL ES 3.00, no polygon mode and no texture swizzle. The wheel arrives in browser units
 // and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around only while the page
 // holds the pointer lock.
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
@@ -11,11 +11,11 @@
 
 #include <vector>
 
-#include "app/browser_glsl_es_rewrite.hpp"
-#include "app/browser_line_indices.hpp"
 #include "app/browser_page.hpp"
-#include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
+#include "gl/browser_glsl_es_rewrite.hpp"
+#include "gl/browser_line_indices.hpp"
+#include "gl/browser_texels.hpp"
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
