@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "app/frame_loop.hpp"
+#include "app/run_driver.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
-#include "gl/platform.hpp"
 #include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 

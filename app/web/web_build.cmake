@@ -1,6 +1,6 @@
-# The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with
-# platform_web.cpp, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and the page
-# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
+# The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with the
+# browser's platform files, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and
+# the page in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
 # tests' page beside it in build-web/test-page/. The tools, tests and benchmarks are desktop programs and are
 # not built here.
 
@@ -26,7 +26,7 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               gl/shader_check_web.cpp app/browser_page.cpp)
+                               gl/shader_check_web.cpp app/run_driver_web.cpp app/browser_page.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/gl/web_include)

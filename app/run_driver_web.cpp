@@ -1,0 +1,90 @@
+// The browser's run: the frames as the page's animation frames, each reported to the page. The wheel
+// arrives in browser units and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around
+// only while the page holds the pointer lock.
+#include "app/run_driver.hpp"
+
+#include <GLFW/glfw3.h>
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include "app/browser_page.hpp"
+#include "app/browser_wheel.hpp"
+#include "input/camera.hpp"
+#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
+#include "input/scroll_tuning.hpp"
+
+// The page's side (app/web/shell.html): the units of the wheel event being handled, the count of frames
+// drawn, and the end of the run.
+EM_JS(int, lastWheelDeltaMode, (), { return Module['wheelDeltaMode'] || 0; });
+EM_JS(void, reportFrameDrawn, (int frames), { Module['framesDrawn'] = frames; });
+EM_JS(void, reportRunEnded, (), {
+    Module['programEnded'] = true;
+    if (Module['onProgramEnded']) {
+        Module['onProgramEnded']();
+    }
+});
+
+namespace {
+
+void scrollInDesktopNotches(GLFWwindow* window, double xDelta, double yDelta) {
+    // One call per notch with one notch's offset, as GLFW calls back on the desktop, so that the echo
+    // lines are the desktop's.
+    static WheelNotches wheel;
+    const int notches = wheel.add(xDelta, yDelta, lastWheelDeltaMode(), inputFlags.shiftHeld);
+    for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+        handleScroll(window, 0.0, notches > 0 ? 1.0 : -1.0);
+    }
+}
+
+// Without the pointer lock the cursor moves over the page, not the view; the first locked move then starts
+// the look afresh, as the desktop's first cursor event does.
+void cursorWhileLocked(GLFWwindow* window, double x, double y) {
+    EmscriptenPointerlockChangeEvent lock{};
+    if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || lock.isActive == 0) {
+        firstCursorEvent = true;
+        return;
+    }
+    handleCursor(window, x, y);
+}
+
+// The run that the animation frames carry on.
+GLFWwindow* runWindow = nullptr;
+void (*frameOfRun)() = nullptr;
+void (*endOfRun)() = nullptr;
+int framesDrawn = 0;
+
+void animationFrame() {
+    if (glfwWindowShouldClose(runWindow) != 0) {
+        emscripten_cancel_main_loop();
+        keepResourcesForPage(nullptr);
+        endOfRun();
+        reportRunEnded();
+        return;
+    }
+    frameOfRun();
+    reportFrameDrawn(++framesDrawn);
+    reportStateToPage();
+}
+
+} // namespace
+
+void installInput(GLFWwindow* window) {
+    // The browser asks for the pointer lock here; it is granted only once the page is clicked.
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    glfwSetKeyCallback(window, handleKey);
+    glfwSetCursorPosCallback(window, cursorWhileLocked);
+    glfwSetScrollCallback(window, scrollInDesktopNotches);
+}
+
+void installPageControls(ProgramResources& resources) {
+    keepResourcesForPage(&resources);
+}
+
+void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {
+    runWindow = window;
+    frameOfRun = frame;
+    endOfRun = onClosed;
+    // No frame rate: the browser's animation frames. Simulating the infinite loop returns to the page here.
+    emscripten_set_main_loop(animationFrame, 0, 1);
+}
