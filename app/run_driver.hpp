@@ -9,9 +9,9 @@ class ProgramResources;
 // Hides and captures the cursor, then installs the key, cursor and scroll callbacks, in that order.
 void installInput(GLFWwindow* window);
 
-// Lets the page around the program act on the run (the browser's panel and shader editor); the desktop has
-// no page.
-void installPageControls(ProgramResources& resources);
+// Lets the page around the program act on the run (the browser's panel and shader editor), and start a
+// new run with runAgain once this one has ended; the desktop has no page.
+void installPageControls(ProgramResources& resources, int (*runAgain)());
 
 // Calls frame until the window is asked to close, then onClosed once. The desktop returns after that. In the
 // browser the frames are the page's animation frames: after each one it also reports to the page (the count

@@ -15,7 +15,7 @@ void installInput(GLFWwindow* window) {
     glfwSetScrollCallback(window, handleScroll);
 }
 
-void installPageControls(ProgramResources& /*resources*/) {}
+void installPageControls(ProgramResources& /*resources*/, int (* /*runAgain*/)()) {}
 
 void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {
     while (!glfwWindowShouldClose(window)) {

@@ -77,8 +77,9 @@ void installInput(GLFWwindow* window) {
     glfwSetScrollCallback(window, scrollInDesktopNotches);
 }
 
-void installPageControls(ProgramResources& resources) {
+void installPageControls(ProgramResources& resources, int (*runAgain)()) {
     keepResourcesForPage(&resources);
+    keepRunAgainForPage(runAgain);
 }
 
 void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {

@@ -58,12 +58,14 @@ constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
 
 } // namespace
 
-ProgramResources::ProgramResources()
-    : program(vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
+ProgramResources::ProgramResources(ShaderCheckTrial* trial)
+    : program(vertexShaderFile, fragmentShaderFile, trial), meshes(createMeshes()),
       materialTextures(loadMaterialTextures(program)) {}
 
 ProgramResources::~ProgramResources() {
+    deleteMaterialTextures(materialTextures);
     deleteMeshes(meshes);
+    glDeleteProgram(program.programId);
 }
 
 bool ProgramResources::rebuildShaderProgram() {

@@ -3,10 +3,12 @@
 // context rather than the page.
 #include "gl/shader_check.hpp"
 
-void startShaderCheck() {}
+void startShaderCheck(ShaderCheckTrial&) {}
 
-void submitShaderPair(const std::string&, const std::string&) {}
+void submitShaderPair(ShaderCheckTrial&, const std::string&, const std::string&) {}
 
-std::string awaitShaderCheck(ShaderCheckStep) {
+std::string awaitShaderCheck(ShaderCheckTrial&, ShaderCheckStep) {
     return "";
 }
+
+void endShaderCheck(ShaderCheckTrial&) {}

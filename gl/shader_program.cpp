@@ -81,6 +81,11 @@ std::string readShaderFile(const char* path) {
     return text;
 }
 
+// The check's verdict on the step; without a trial every text passes.
+std::string awaitVerdict(ShaderCheckTrial* check, ShaderCheckStep step) {
+    return check != nullptr ? awaitShaderCheck(*check, step) : "";
+}
+
 // The block a compile failure prints, for a text the driver never saw: the log is the check's reason.
 void reportRefusal(const char* type, const std::string& reason) {
     std::cout << "ERROR::SHADER_COMPILATION_ERROR of type: " << type << "\n"
@@ -104,9 +109,12 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
     return sources;
 }
 
-ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
+ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial)
+    : check(trial) {
     const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
-    submitShaderPair(sources.vertex, sources.fragment);
+    if (check != nullptr) {
+        submitShaderPair(*check, sources.vertex, sources.fragment);
+    }
     build(sources, "");
 }
 
@@ -114,7 +122,7 @@ ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
 // overlaps the check of the next.
 void ShaderProgram::build(const ShaderSources& sources, const std::string& pairRefusal) const {
     const bool checked = pairRefusal.empty();
-    const std::string vertexRefusal = checked ? awaitShaderCheck(ShaderCheckStep::vertex) : pairRefusal;
+    const std::string vertexRefusal = checked ? awaitVerdict(check, ShaderCheckStep::vertex) : pairRefusal;
     // A refused text is replaced by an empty one, so the build runs on as after any failed compile.
     const std::string vertexSource = shaderTextForPlatform(vertexRefusal.empty() ? sources.vertex : "");
     const char* vertexText = vertexSource.c_str();
@@ -129,7 +137,7 @@ void ShaderProgram::build(const ShaderSources& sources, const std::string& pairR
 
     const std::string fragmentRefusal = !checked ? pairRefusal
                                         : vertexRefusal.empty()
-                                            ? awaitShaderCheck(ShaderCheckStep::fragment)
+                                            ? awaitVerdict(check, ShaderCheckStep::fragment)
                                             : "not checked: the check of the vertex shader failed";
     const std::string fragmentSource = shaderTextForPlatform(fragmentRefusal.empty() ? sources.fragment : "");
     const char* fragmentText = fragmentSource.c_str();
@@ -143,7 +151,7 @@ void ShaderProgram::build(const ShaderSources& sources, const std::string& pairR
     }
 
     const bool bothPassed = checked && vertexRefusal.empty() && fragmentRefusal.empty();
-    const std::string linkRefusal = bothPassed ? awaitShaderCheck(ShaderCheckStep::link) : "";
+    const std::string linkRefusal = bothPassed ? awaitVerdict(check, ShaderCheckStep::link) : "";
     if (!linkRefusal.empty()) {
         // The link is the pair's: neither compiled text may reach it, so the build starts over from empty
         // texts, reporting both.
@@ -198,7 +206,7 @@ void ShaderProgram::activate() const {
 
 void ShaderProgram::settleDrawCheck() const {
     drawCheckPending = false;
-    const std::string refusal = awaitShaderCheck(ShaderCheckStep::draw);
+    const std::string refusal = awaitVerdict(check, ShaderCheckStep::draw);
     if (refusal.empty()) {
         return;
     }

@@ -90,10 +90,6 @@ Mat4 projectionMatrix(float zoom) {
     };
 }
 
-namespace {
-SceneClock sceneClock = nullptr;
-} // namespace
-
 void installSceneClock(SceneClock clock) {
     sceneClock = clock;
 }

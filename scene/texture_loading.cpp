@@ -37,9 +37,6 @@ std::FILE* openImageFile(const char* path) {
     return file;
 }
 
-// What the textures loaded so far keep in GL's memory, against textureMemoryBudget.
-std::int64_t textureMemoryHeld = 0;
-
 GLint maxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -88,7 +85,7 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     return pixels;
 }
 
-GLuint loadTexture(const char* path) {
+GLuint loadTexture(const char* path, TextureMemory& memory) {
     GLuint name = 0;
     glGenTextures(1, &name);
 
@@ -97,12 +94,12 @@ GLuint loadTexture(const char* path) {
     int channels = 0;
     unsigned char* pixels = nullptr;
     if (std::FILE* file = openImageFile(path)) {
-        pixels = decodeCheckedImage(file, maxTextureSize(), textureMemoryBudget - textureMemoryHeld, &width,
+        pixels = decodeCheckedImage(file, maxTextureSize(), textureMemoryBudget - memory.held, &width,
                                     &height, &channels);
         std::fclose(file);
     }
     if (pixels != nullptr) {
-        textureMemoryHeld += textureBytes(width, height, channels);
+        memory.held += textureBytes(width, height, channels);
         glBindTexture(GL_TEXTURE_2D, name);
         uploadTexture({pixels, width, height, channels});
         glGenerateMipmap(GL_TEXTURE_2D);
