@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 
+#include "app/shader_files.hpp"
 #include "gl/platform.hpp"
 
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
@@ -51,13 +52,6 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-namespace {
-
-constexpr const char* vertexShaderFile = "Brightvale_Lighting_Maps_shader.vs";
-constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
-
-} // namespace
-
 ProgramResources::ProgramResources(ShaderCheckTrial* trial)
     : program(vertexShaderFile, fragmentShaderFile, trial), meshes(createMeshes()),
       materialTextures(loadMaterialTextures(program)) {}
@@ -70,9 +64,7 @@ ProgramResources::~ProgramResources() {
 
 bool ProgramResources::rebuildShaderProgram() {
     const ShaderProgram rebuilt(vertexShaderFile, fragmentShaderFile);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(rebuilt.programId, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
+    if (!rebuilt.linked()) {
         glDeleteProgram(rebuilt.programId);
         program.activate();
         return false;

@@ -86,10 +86,17 @@ std::string awaitVerdict(ShaderCheckTrial* check, ShaderCheckStep step) {
     return check != nullptr ? awaitShaderCheck(*check, step) : "";
 }
 
-// The block a compile failure prints, for a text the driver never saw: the log is the check's reason.
+// The block a failed compile or link prints: its heading with the stage, then the log.
+void reportBuildBlock(bool link, const std::string& type, const char* log) {
+    std::cout << (link ? "ERROR::PROGRAM_LINKING_ERROR of type: "
+                       : "ERROR::SHADER_COMPILATION_ERROR of type: ")
+              << type << "\n"
+              << log << "\n -- --------------------------------------------------- -- " << std::endl;
+}
+
+// The block of a compile failure, for a text the driver never saw: the log is the check's reason.
 void reportRefusal(const char* type, const std::string& reason) {
-    std::cout << "ERROR::SHADER_COMPILATION_ERROR of type: " << type << "\n"
-              << reason << "\n -- --------------------------------------------------- -- " << std::endl;
+    reportBuildBlock(false, type, reason.c_str());
 }
 
 } // namespace
@@ -191,10 +198,13 @@ void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
     } else {
         glGetShaderInfoLog(object, sizeof infoLog, nullptr, infoLog);
     }
-    std::cout << (isProgram ? "ERROR::PROGRAM_LINKING_ERROR of type: "
-                            : "ERROR::SHADER_COMPILATION_ERROR of type: ")
-              << type << "\n"
-              << infoLog << "\n -- --------------------------------------------------- -- " << std::endl;
+    reportBuildBlock(isProgram, type, infoLog);
+}
+
+bool ShaderProgram::linked() const {
+    GLint status = GL_FALSE;
+    glGetProgramiv(programId, GL_LINK_STATUS, &status);
+    return status == GL_TRUE;
 }
 
 void ShaderProgram::activate() const {

@@ -35,6 +35,8 @@ class ShaderProgram {
     // trial must live until then. Without one, every text passes.
     ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial = nullptr);
 
+    // Whether the program linked: a program that did not draws nothing.
+    bool linked() const;
     void activate() const;
     GLint uniformLocation(const char* name) const;
     // The setters act on the program in use, so callers activate first.

@@ -34,6 +34,10 @@ constexpr float lightHeight = 0.95955354f;
 // tools and the benchmark a clock that stands still (tools/frozen_clock.hpp).
 void installSceneClock(SceneClock clock);
 
+// The scene's period in seconds, 2π: the light circles once in it and every object turns once (one radian
+// a second), so the scene at t + scenePeriodSeconds is the scene at t.
+constexpr double scenePeriodSeconds = 6.283185307179586;
+
 // N·m, where N rotates by +angle about the (unnormalised) axis.
 Mat4 rotateAboutAxis(const Mat4& m, float angle, Vec3 axis);
 // zoom is the horizontal field of view in degrees of the fixed 4:3 view.

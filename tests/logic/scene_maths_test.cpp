@@ -157,6 +157,28 @@ TEST(ObjectModelMatrix, SpinsEachObjectAboutItsAxisAtItsPosition) {
     }
 }
 
+// The period that the benchmark spreads its frozen times over: a scene one period later is the same scene.
+TEST(ScenePeriod, TheLightAndEveryObjectAreBackWhereTheyWereOnePeriodLater) {
+    for (const double t : {0.0, 0.6, 2.5}) {
+        SCOPED_TRACE(testing::Message() << "t " << t);
+        setClock({t});
+        const Vec3 light = lightPosition(scriptedClock);
+        setClock({t + scenePeriodSeconds});
+        const Vec3 later = lightPosition(scriptedClock);
+        EXPECT_NEAR(later.x, light.x, 1e-5);
+        EXPECT_NEAR(later.z, light.z, 1e-5);
+        for (unsigned i = 0; i < sceneObjectCount; ++i) {
+            setClock({t});
+            const Mat4 model = objectModelMatrix(i, scriptedClock);
+            setClock({t + scenePeriodSeconds});
+            const Mat4 laterModel = objectModelMatrix(i, scriptedClock);
+            for (std::size_t k = 0; k < model.size(); ++k) {
+                EXPECT_NEAR(laterModel[k], model[k], 1e-5) << "object " << i << " element " << k;
+            }
+        }
+    }
+}
+
 // The presets as the material table lists them, typed here rather than read from the code's own table.
 struct PresetRow {
     float ambient[3];
