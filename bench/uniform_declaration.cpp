@@ -47,8 +47,7 @@ std::vector<DeclarationSpan> uniformDeclarations(const std::string& text, const 
                                                  const std::string& name) {
     const std::vector<Token> all = tokens(text);
     const auto is = [&](std::size_t k, const std::string& word) {
-        return k < all.size() && text.compare(all[k].begin, all[k].end - all[k].begin, word) == 0 &&
-               all[k].end - all[k].begin == word.size();
+        return k < all.size() && text.compare(all[k].begin, all[k].end - all[k].begin, word) == 0;
     };
     std::vector<DeclarationSpan> declarations;
     for (std::size_t k = 0; k < all.size(); ++k) {
