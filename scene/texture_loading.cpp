@@ -48,7 +48,7 @@ GLint maxTextureSize() {
 unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
                                   int* height, int* channels) {
     ImageBytes bytes;
-    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) || isNetpbm(bytes) ||
+    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) ||
         judgeJpeg(bytes.data(), bytes.size()) != JpegVerdict::Decodable || !holdsDeclaredPixels(bytes)) {
         return nullptr;
     }

@@ -22,7 +22,8 @@ add_custom_command(
 add_library(glad STATIC ${GLAD_DIR}/src/gles2.c)
 target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 
-# The shader pair reads through std::ifstream with exceptions, so C++ exceptions are caught here too.
+# The shader reader reports a file that fails with the exception of a failed stream open
+# (readShaderSources), so C++ exceptions are caught here too.
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
