@@ -5,7 +5,6 @@
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
-#include "app/lifecycle.hpp"
 #include "app/startup.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
@@ -34,21 +33,17 @@ EM_JS(void, showProgramState,
 
 namespace {
 
-// The scene's time as the page sets it: running on from the windowing library's clock, or standing still.
-bool paused = false;
-double pausedAt = 0.0;
-double offset = 0.0;
-
+// The scene's time as the page sets it (programState's pageClock): running on from the windowing library's
+// clock, or standing still.
 double pageSceneClock() {
-    return paused ? pausedAt : glfwGetTime() - offset;
+    return pageClock.paused ? pageClock.pausedAt : glfwGetTime() - pageClock.offset;
 }
 
-// Installed on the page's first use of the clock; until then the scene runs on glfwGetTime, which this
-// continues without a jump.
-bool clockInstalled = false;
+// Installed on the page's first use of the clock in a run; until then the scene runs on glfwGetTime, which
+// this continues without a jump.
 void takeClock() {
-    if (!clockInstalled) {
-        clockInstalled = true;
+    if (!pageClock.installed) {
+        pageClock.installed = true;
         installSceneClock(pageSceneClock);
     }
 }
@@ -58,7 +53,9 @@ bool isPanelKey(int key) {
     return key == GLFW_KEY_R || key == GLFW_KEY_S || key == GLFW_KEY_M || key == GLFW_KEY_P;
 }
 
+// The page's links to the run: set by each run's start, the resources cleared again at its end.
 ProgramResources* runResources = nullptr;
+int (*startRun)() = nullptr;
 
 } // namespace
 
@@ -66,11 +63,15 @@ void keepResourcesForPage(ProgramResources* resources) {
     runResources = resources;
 }
 
+void keepRunAgainForPage(int (*runAgain)()) {
+    startRun = runAgain;
+}
+
 void reportStateToPage() {
     const LightingTuning& tuning = lightingTuning;
     showProgramState(tuning.renderingType, inputFlags.toggleS, inputFlags.toggleM, inputFlags.wireframeHeld,
                      tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity,
-                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), paused);
+                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), pageClock.paused);
 }
 
 extern "C" {
@@ -92,25 +93,25 @@ EMSCRIPTEN_KEEPALIVE void pagePressKey(int key, int pressed) {
 // Stops the scene's clock where it is (paused 1), or lets it run on from there (0).
 EMSCRIPTEN_KEEPALIVE void pagePauseClock(int pause) {
     takeClock();
-    if ((pause != 0) == paused) {
+    if ((pause != 0) == pageClock.paused) {
         return;
     }
     if (pause != 0) {
-        pausedAt = pageSceneClock();
-        paused = true;
+        pageClock.pausedAt = pageSceneClock();
+        pageClock.paused = true;
     } else {
-        offset = glfwGetTime() - pausedAt;
-        paused = false;
+        pageClock.offset = glfwGetTime() - pageClock.pausedAt;
+        pageClock.paused = false;
     }
 }
 
 // Puts the scene at a moment, paused or running on from it.
 EMSCRIPTEN_KEEPALIVE void pageSetClock(double seconds) {
     takeClock();
-    if (paused) {
-        pausedAt = seconds;
+    if (pageClock.paused) {
+        pageClock.pausedAt = seconds;
     } else {
-        offset = glfwGetTime() - seconds;
+        pageClock.offset = glfwGetTime() - seconds;
     }
 }
 
@@ -121,14 +122,18 @@ EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
     return runResources != nullptr && runResources->rebuildShaderProgram() ? 1 : 0;
 }
 
-// After the program has ended: runs it again from its start, in the same page, with the program's state as
-// a new run starts it. 0 when it cannot start (the run's own failure), 1 otherwise.
+// After the program has ended: runs it again from its start, in the same page, with the program's state
+// (its clocks too) as a new run starts it; the run builds its resources afresh. 0 when it cannot start (the
+// run's own failure), 1 otherwise.
 EMSCRIPTEN_KEEPALIVE int pageRestart() {
     if (runResources != nullptr) {
         return 1;
     }
+    if (startRun == nullptr) {
+        return 0;
+    }
     programState = ProgramState{};
-    return runApplication() == 0 ? 1 : 0;
+    return startRun() == 0 ? 1 : 0;
 }
 
 } // extern "C"

@@ -9,3 +9,7 @@ class ProgramResources;
 
 // The run's resources, which the page's shader editor rebuilds the program of; null once the run has ended.
 void keepResourcesForPage(ProgramResources* resources);
+
+// How the page starts a new run once one has ended (its Run again): the program's runApplication, which
+// returns 0 when the run started.
+void keepRunAgainForPage(int (*runAgain)());

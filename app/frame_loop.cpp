@@ -3,10 +3,10 @@
 
 #include <GLFW/glfw3.h>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
 #include "render/scene_drawing.hpp"
-#include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 
 void updateFrameTiming() {

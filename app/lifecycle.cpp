@@ -6,40 +6,51 @@
 #include <optional>
 
 #include "app/frame_loop.hpp"
-#include "app/platform.hpp"
-#include "app/shader_check.hpp"
+#include "app/run_driver.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
+#include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 
 namespace {
 
-// Lives until the frames have stopped, which in the browser is long after runApplication has handed the
-// page its frames.
-GLFWwindow* window = nullptr;
-std::optional<ProgramResources> resources;
+// What one run holds, from its start until its frames have stopped, which in the browser is long after
+// runApplication has handed the page its frames. Every run starts from a fresh one.
+struct Run {
+    ShaderCheckTrial shaderCheck;
+    GLFWwindow* window = nullptr;
+    std::optional<ProgramResources> resources;
+};
+
+std::optional<Run> run;
 
 } // namespace
 
 int runApplication() {
+    run.emplace();
     openClosedStandardDescriptors();
-    startShaderCheck(); // before the windowing library: its worker is forked without a display or GL
-    window = openProgramWindow(WindowVisibility::shown);
-    if (window == nullptr) {
+    // Before the windowing library: its worker is forked without a display or GL.
+    startShaderCheck(run->shaderCheck);
+    run->window = openProgramWindow(WindowVisibility::shown);
+    if (run->window == nullptr) {
+        endShaderCheck(run->shaderCheck);
+        run.reset();
         return -1;
     }
     enableDepthAndCulling();
     printGlVersion();
-    resources.emplace(); // the shader program, the meshes, the material textures
+    run->resources.emplace(&run->shaderCheck); // the shader program, the meshes, the material textures
     setClearColour();
-    installInput(window);
-    installPageControls(*resources);
+    installInput(run->window);
+    installPageControls(*run->resources, runApplication);
     installSceneClock(glfwGetTime);
     runFrames(
-        window, [] { runFrame(resources->frameResources(window)); },
+        run->window, [] { runFrame(run->resources->frameResources(run->window)); },
         [] {
-            resources.reset(); // deletes the meshes
+            run->resources.reset(); // deletes the program, the meshes and the textures
+            endShaderCheck(run->shaderCheck);
             glfwTerminate();
+            run.reset();
         });
     return 0;
 }

@@ -8,7 +8,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/platform.hpp"
+#include "app/shader_files.hpp"
+#include "gl/platform.hpp"
 
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     // glfwInit also starts the clock that the first frame's timing measures from.
@@ -51,26 +52,19 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-namespace {
-
-constexpr const char* vertexShaderFile = "Brightvale_Lighting_Maps_shader.vs";
-constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
-
-} // namespace
-
-ProgramResources::ProgramResources()
-    : program(vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
+ProgramResources::ProgramResources(ShaderCheckTrial* trial)
+    : program(vertexShaderFile, fragmentShaderFile, trial), meshes(createMeshes()),
       materialTextures(loadMaterialTextures(program)) {}
 
 ProgramResources::~ProgramResources() {
+    deleteMaterialTextures(materialTextures);
     deleteMeshes(meshes);
+    glDeleteProgram(program.programId);
 }
 
 bool ProgramResources::rebuildShaderProgram() {
     const ShaderProgram rebuilt(vertexShaderFile, fragmentShaderFile);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(rebuilt.programId, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
+    if (!rebuilt.linked()) {
         glDeleteProgram(rebuilt.programId);
         program.activate();
         return false;

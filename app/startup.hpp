@@ -5,7 +5,7 @@
 #include <array>
 
 #include "app/frame_loop.hpp"
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/material_textures.hpp"
 #include "scene/meshes.hpp"
 
@@ -36,12 +36,12 @@ void printGlVersion();
 void setClearColour();
 
 // What start-up builds for the frames, in this order, in the current context: the shader pair of the
-// working directory (the run directory), the meshes, the material textures. Failures are reported on
-// standard output and the build goes on. The meshes are deleted with the record; the program object and
-// the textures end with the context.
+// working directory (the run directory), tried by the shader check when a trial is given, the meshes, the
+// material textures. Failures are reported on standard output and the build goes on. The record deletes
+// all of it (the program, the meshes, the textures), so it ends while its context is still current.
 class ProgramResources {
   public:
-    ProgramResources();
+    explicit ProgramResources(ShaderCheckTrial* trial = nullptr);
     ~ProgramResources();
     ProgramResources(const ProgramResources&) = delete;
     ProgramResources& operator=(const ProgramResources&) = delete;

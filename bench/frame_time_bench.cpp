@@ -9,9 +9,9 @@
 //
 // The fixed-type column is what the shader would cost on a driver that skips a branch on a uniform that no
 // fragment takes, as a GPU does: the benchmark rebuilds the program's own source with the declaration
-// "uniform int renderingType;" replaced by a constant, so the compiler drops every other type's code and
-// every texture read that the type does not make. The learner's file carries nothing for this; it only has
-// to keep that declaration on one line as written.
+// of the uniform renderingType replaced by a constant, so the compiler drops every other type's code and
+// every texture read that the type does not make. The learner's file carries nothing for this: the
+// declaration is found as the compiler reads it (bench/uniform_declaration.hpp), however it is written.
 //
 // A plain executable rather than Google Benchmark: that library runs each benchmark to completion before
 // the next, so a type and the floor would be measured at different times and any drift of the machine
@@ -47,19 +47,18 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
+#include "app/shader_files.hpp"
+#include "bench/uniform_declaration.hpp"
+#include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
 #include "render/material_presets.hpp"
-#include "render/shader_program.hpp"
+#include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
 #include "tools/program_harness.hpp"
 
 namespace {
 
 constexpr int clockSamples = 8;
-constexpr double scenePeriod = 6.283185307179586;
-constexpr const char* vertexFile = "Brightvale_Lighting_Maps_shader.vs";
-constexpr const char* fragmentFile = "Brightvale_Lighting_Maps_shader.fs";
-constexpr const char* typeDeclaration = "uniform int renderingType;";
 
 // The goals, as ratios to the floor: the program's shader should stay within goalRatio; the aim is to come
 // within aimRatio of the fixed type's cost.
@@ -235,17 +234,11 @@ bool buildProgram(const std::string& directory, const std::string& name, const s
         return false;
     }
     built.program = std::make_unique<ShaderProgram>(vertexPath.c_str(), built.fragmentPath.c_str());
-    GLint linked = GL_FALSE;
-    glGetProgramiv(built.program->programId, GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
+    if (!built.program->linked()) {
         error = built.fragmentPath + " did not build";
         return false;
     }
-    built.program->activate();
-    for (const MaterialUnit& unit : materialUnits) {
-        built.program->setUniformInt(built.program->uniformLocation(unit.samplerName),
-                                     static_cast<int>(&unit - materialUnits.data()));
-    }
+    assignSamplerUnits(*built.program);
     return true;
 }
 
@@ -325,6 +318,237 @@ long differingPixels(const std::vector<unsigned char>& a, const std::vector<unsi
     return differing;
 }
 
+// The fragment shaders measured, read before the harness changes into the run directory: the program's (or
+// --fragment's), whose fixed-type builds replace its one declaration of the type, and --compare's.
+struct Sources {
+    std::string fragmentPath;
+    std::string program;
+    DeclarationSpan typeDeclaration{0, 0};
+    std::string compare;
+};
+
+bool readSources(const Options& options, Sources& sources, std::string& error) {
+    sources.fragmentPath =
+        options.fragment.empty() ? options.runDir + "/" + fragmentShaderFile : options.fragment;
+    if (!readFile(sources.fragmentPath, sources.program)) {
+        error = "cannot read " + sources.fragmentPath;
+        return false;
+    }
+    const std::vector<DeclarationSpan> declarations =
+        uniformDeclarations(sources.program, "int", "renderingType");
+    if (declarations.size() != 1) {
+        error = sources.fragmentPath + " does not declare the uniform int renderingType exactly once";
+        return false;
+    }
+    sources.typeDeclaration = declarations[0];
+    if (!options.compare.empty() && !readFile(options.compare, sources.compare)) {
+        error = "cannot read " + options.compare;
+        return false;
+    }
+    return true;
+}
+
+std::string withTypeFixed(const Sources& sources, int type) {
+    std::string text = sources.program;
+    const DeclarationSpan& declaration = sources.typeDeclaration;
+    text.replace(declaration.begin, declaration.end - declaration.begin,
+                 "const int renderingType = " + std::to_string(type) + ";");
+    return text;
+}
+
+struct Programs {
+    BenchProgram program;
+    BenchProgram comparison;
+    // By type; only the types measured are built.
+    std::vector<BenchProgram> fixed = std::vector<BenchProgram>(renderingTypeCount + 1);
+};
+
+// Builds every program measured from files in a scratch directory, which is gone again afterwards, with the
+// run directory's vertex shader (the working directory is the run directory by now).
+bool buildPrograms(const Options& options, const Sources& sources, Programs& programs, std::string& error) {
+    char scratch[] = "/tmp/frame_time_bench.XXXXXX";
+    if (mkdtemp(scratch) == nullptr) {
+        error = "cannot make a scratch directory";
+        return false;
+    }
+    const std::string directory = scratch;
+    char cwd[4096];
+    const std::string vertexPath =
+        std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexShaderFile;
+    bool built = buildProgram(directory, "program.fs", sources.program, vertexPath, programs.program, error);
+    if (!options.compare.empty()) {
+        built = built && buildProgram(directory, "compare.fs", sources.compare, vertexPath,
+                                      programs.comparison, error);
+    }
+    for (int type : options.types) {
+        built = built &&
+                buildProgram(directory, "fixed_" + std::to_string(type) + ".fs", withTypeFixed(sources, type),
+                             vertexPath, programs.fixed[static_cast<size_t>(type)], error);
+    }
+    for (const BenchProgram* p : {&programs.program, &programs.comparison}) {
+        if (!p->fragmentPath.empty()) {
+            std::remove(p->fragmentPath.c_str());
+        }
+    }
+    for (const BenchProgram& f : programs.fixed) {
+        if (!f.fragmentPath.empty()) {
+            std::remove(f.fragmentPath.c_str());
+        }
+    }
+    rmdir(directory.c_str());
+    return built;
+}
+
+// The frozen times the frames cycle through: one, or clockSamples spread over the scene's period.
+std::vector<double> frozenTimes(const Options& options) {
+    std::vector<double> times;
+    if (options.oneTime) {
+        times.push_back(options.time);
+    } else {
+        for (int i = 0; i < clockSamples; ++i) {
+            times.push_back(scenePeriodSeconds * i / clockSamples);
+        }
+    }
+    return times;
+}
+
+std::vector<Case> casesOf(const Options& options) {
+    std::vector<Case> cases;
+    for (int scene = 0; scene < 2; ++scene) {
+        if ((scene == 0 && !options.squares) || (scene == 1 && !options.cubes)) {
+            continue;
+        }
+        for (int type : options.types) {
+            cases.push_back({scene == 1, type, {}, {}, {}, {}});
+        }
+    }
+    return cases;
+}
+
+// What the measuring draws with: the harness's window, meshes and textures, the programs and the times.
+struct Bench {
+    GLFWwindow* window;
+    FrameResources harness;
+    const Programs& programs;
+    std::vector<double> times;
+    bool compared;
+};
+
+FrameResources resourcesWith(const Bench& bench, const ShaderProgram& program) {
+    return FrameResources{bench.window, program, bench.harness.meshes, bench.harness.materialTextures,
+                          bench.harness.materialPresets};
+}
+
+void selectCase(const Case& c) {
+    inputFlags.toggleS = c.cubes ? 1 : 0;
+    lightingTuning.renderingType = c.type;
+}
+
+struct FrameComparison {
+    long compared = 0;
+    long differing = 0;
+    long mostPixels = 0;
+};
+
+// Warm-up: llvmpipe compiles each program on its first draw, and the window's first swaps allocate; none of
+// that belongs to a frame's steady cost. With a second shader, its frames and the program's are compared
+// here, at every frozen time of every case.
+FrameComparison warmUp(const Bench& bench, const std::vector<Case>& cases) {
+    FrameComparison comparison;
+    std::vector<unsigned char> programPixels;
+    std::vector<unsigned char> comparePixels;
+    for (const Case& c : cases) {
+        selectCase(c);
+        const FrameResources programFrame = resourcesWith(bench, *bench.programs.program.program);
+        const FrameResources fixedFrame =
+            resourcesWith(bench, *bench.programs.fixed[static_cast<size_t>(c.type)].program);
+        const int frames = static_cast<int>(bench.times.size());
+        measure(frames, [&] { sceneFrame(programFrame, bench.times); });
+        measure(frames, [&] { sceneFrame(fixedFrame, bench.times); });
+        if (bench.compared) {
+            const FrameResources compareFrame = resourcesWith(bench, *bench.programs.comparison.program);
+            for (double time : bench.times) {
+                freezeSceneClockAt(time);
+                renderFrame(programFrame);
+                readFrame(programPixels);
+                presentFrame(bench.window);
+                renderFrame(compareFrame);
+                readFrame(comparePixels);
+                presentFrame(bench.window);
+                const long differing = differingPixels(programPixels, comparePixels);
+                ++comparison.compared;
+                comparison.differing += differing > 0 ? 1 : 0;
+                comparison.mostPixels = std::max(comparison.mostPixels, differing);
+            }
+        }
+    }
+    measure(3, [&] { floorFrame(bench.window); });
+    return comparison;
+}
+
+// Every round measures, for each case in turn, a batch of floor frames, then the program's, the fixed
+// type's and the second shader's batches.
+void measureRounds(const Bench& bench, const Options& options, std::vector<Case>& cases) {
+    for (int round = 0; round < options.rounds; ++round) {
+        for (Case& c : cases) {
+            selectCase(c);
+            const FrameResources programFrame = resourcesWith(bench, *bench.programs.program.program);
+            const FrameResources fixedFrame =
+                resourcesWith(bench, *bench.programs.fixed[static_cast<size_t>(c.type)].program);
+            const auto programBatch = [&] {
+                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, bench.times); }));
+            };
+            const auto fixedBatch = [&] {
+                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, bench.times); }));
+            };
+            const auto compareBatch = [&] {
+                const FrameResources compareFrame = resourcesWith(bench, *bench.programs.comparison.program);
+                c.compare.add(measure(options.frames, [&] { sceneFrame(compareFrame, bench.times); }));
+            };
+            c.floor.add(measure(options.frames, [&] { floorFrame(bench.window); }));
+            // Alternate which comes right after the floor, so that none always does; the program and the
+            // second shader swap places every round.
+            if (round % 2 == 0) {
+                programBatch();
+                fixedBatch();
+                if (bench.compared) {
+                    compareBatch();
+                }
+            } else {
+                if (bench.compared) {
+                    compareBatch();
+                }
+                fixedBatch();
+                programBatch();
+            }
+        }
+    }
+}
+
+void printReport(const Options& options, const Sources& sources, const FrameComparison& comparison,
+                 const std::vector<Case>& cases) {
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    std::printf("Frame cost on %s, %u hardware threads; 800 x 600 visible window\n",
+                renderer != nullptr ? renderer : "an unnamed renderer", std::thread::hardware_concurrency());
+    if (options.oneTime) {
+        std::printf("Clock frozen at t = %.2f s. ", options.time);
+    } else {
+        std::printf("Clock frozen in turn at %d times over the scene's period. ", clockSamples);
+    }
+    std::printf("%d rounds of %d frames per column and case; process CPU time per frame, all threads.\n",
+                options.rounds, options.frames);
+    std::printf("Fragment shader: %s\n", sources.fragmentPath.c_str());
+    const bool compared = !options.compare.empty();
+    if (compared) {
+        std::printf(
+            "Compared with: %s; frames compared pixel by pixel: %ld, of which %ld differ (at most %ld "
+            "pixels)\n",
+            options.compare.c_str(), comparison.compared, comparison.differing, comparison.mostPixels);
+    }
+    std::printf("\n");
+    printTable(cases, compared);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -336,189 +560,29 @@ int main(int argc, char** argv) {
                      argv[0]);
         return 2;
     }
-    // Read before the harness changes into the run directory.
-    std::string source;
-    const std::string fragment =
-        options.fragment.empty() ? options.runDir + "/" + fragmentFile : options.fragment;
-    if (!readFile(fragment, source)) {
-        std::fprintf(stderr, "frame_time_bench: cannot read %s\n", fragment.c_str());
+    std::string error;
+    Sources sources;
+    if (!readSources(options, sources, error)) {
+        std::fprintf(stderr, "frame_time_bench: %s\n", error.c_str());
         return 1;
     }
-    const size_t declaration = source.find(typeDeclaration);
-    if (declaration == std::string::npos ||
-        source.find(typeDeclaration, declaration + 1) != std::string::npos) {
-        std::fprintf(stderr, "frame_time_bench: %s does not declare \"%s\" exactly once\n", fragment.c_str(),
-                     typeDeclaration);
-        return 1;
-    }
-    const bool compared = !options.compare.empty();
-    std::string compareSource;
-    if (compared && !readFile(options.compare, compareSource)) {
-        std::fprintf(stderr, "frame_time_bench: cannot read %s\n", options.compare.c_str());
-        return 1;
-    }
-
     ProgramHarness harness(options.runDir, true);
     if (!harness.ready()) {
         std::fprintf(stderr, "frame_time_bench: %s\n", harness.error().c_str());
         return 1;
     }
-    const FrameResources harnessResources = harness.resources();
-    GLFWwindow* window = harness.window();
-
-    char scratch[] = "/tmp/frame_time_bench.XXXXXX";
-    if (mkdtemp(scratch) == nullptr) {
-        std::fprintf(stderr, "frame_time_bench: cannot make a scratch directory\n");
-        return 1;
-    }
-    const std::string directory = scratch;
-    char cwd[4096];
-    const std::string vertexPath =
-        std::string(getcwd(cwd, sizeof cwd) != nullptr ? cwd : ".") + "/" + vertexFile;
-    std::string error;
-    BenchProgram program;
-    BenchProgram comparison;
-    std::vector<BenchProgram> fixed(renderingTypeCount + 1);
-    bool built = buildProgram(directory, "program.fs", source, vertexPath, program, error);
-    if (compared) {
-        built = built && buildProgram(directory, "compare.fs", compareSource, vertexPath, comparison, error);
-    }
-    for (int type : options.types) {
-        std::string text = source;
-        text.replace(declaration, std::strlen(typeDeclaration),
-                     "const int renderingType = " + std::to_string(type) + ";");
-        built = built && buildProgram(directory, "fixed_" + std::to_string(type) + ".fs", text, vertexPath,
-                                      fixed[static_cast<size_t>(type)], error);
-    }
-    for (const BenchProgram* p : {&program, &comparison}) {
-        if (!p->fragmentPath.empty()) {
-            std::remove(p->fragmentPath.c_str());
-        }
-    }
-    for (const BenchProgram& f : fixed) {
-        if (!f.fragmentPath.empty()) {
-            std::remove(f.fragmentPath.c_str());
-        }
-    }
-    rmdir(directory.c_str());
-    if (!built) {
+    Programs programs;
+    if (!buildPrograms(options, sources, programs, error)) {
         std::fprintf(stderr, "frame_time_bench: %s\n", error.c_str());
         return 1;
     }
-    const auto resourcesWith = [&](const ShaderProgram& p) {
-        return FrameResources{window, p, harnessResources.meshes, harnessResources.materialTextures,
-                              harnessResources.materialPresets};
-    };
-
-    std::vector<double> times;
-    if (options.oneTime) {
-        times.push_back(options.time);
-    } else {
-        for (int i = 0; i < clockSamples; ++i) {
-            times.push_back(scenePeriod * i / clockSamples);
-        }
-    }
-    std::vector<Case> cases;
-    for (int scene = 0; scene < 2; ++scene) {
-        if ((scene == 0 && !options.squares) || (scene == 1 && !options.cubes)) {
-            continue;
-        }
-        for (int type : options.types) {
-            cases.push_back({scene == 1, type, {}, {}, {}, {}});
-        }
-    }
+    const Bench bench{harness.window(), harness.resources(), programs, frozenTimes(options),
+                      !options.compare.empty()};
+    std::vector<Case> cases = casesOf(options);
     inputFlags.toggleM = 0;
     inputFlags.wireframeHeld = false;
-    const auto selectCase = [&](const Case& c) {
-        inputFlags.toggleS = c.cubes ? 1 : 0;
-        lightingTuning.renderingType = c.type;
-    };
-
-    // Warm-up: llvmpipe compiles each program on its first draw, and the window's first swaps allocate;
-    // none of that belongs to a frame's steady cost. With a second shader, its frames and the program's are
-    // compared here, at every frozen time of every case.
-    long framesCompared = 0;
-    long framesDiffering = 0;
-    long mostPixels = 0;
-    std::vector<unsigned char> programPixels;
-    std::vector<unsigned char> comparePixels;
-    for (const Case& c : cases) {
-        selectCase(c);
-        const FrameResources programFrame = resourcesWith(*program.program);
-        const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
-        measure(static_cast<int>(times.size()), [&] { sceneFrame(programFrame, times); });
-        measure(static_cast<int>(times.size()), [&] { sceneFrame(fixedFrame, times); });
-        if (compared) {
-            const FrameResources compareFrame = resourcesWith(*comparison.program);
-            for (double time : times) {
-                freezeSceneClockAt(time);
-                renderFrame(programFrame);
-                readFrame(programPixels);
-                presentFrame(window);
-                renderFrame(compareFrame);
-                readFrame(comparePixels);
-                presentFrame(window);
-                const long differing = differingPixels(programPixels, comparePixels);
-                ++framesCompared;
-                framesDiffering += differing > 0 ? 1 : 0;
-                mostPixels = std::max(mostPixels, differing);
-            }
-        }
-    }
-    measure(3, [&] { floorFrame(window); });
-
-    for (int round = 0; round < options.rounds; ++round) {
-        for (Case& c : cases) {
-            selectCase(c);
-            const FrameResources programFrame = resourcesWith(*program.program);
-            const FrameResources fixedFrame = resourcesWith(*fixed[static_cast<size_t>(c.type)].program);
-            const auto programBatch = [&] {
-                c.program.add(measure(options.frames, [&] { sceneFrame(programFrame, times); }));
-            };
-            const auto fixedBatch = [&] {
-                c.fixed.add(measure(options.frames, [&] { sceneFrame(fixedFrame, times); }));
-            };
-            const auto compareBatch = [&] {
-                const FrameResources compareFrame = resourcesWith(*comparison.program);
-                c.compare.add(measure(options.frames, [&] { sceneFrame(compareFrame, times); }));
-            };
-            c.floor.add(measure(options.frames, [&] { floorFrame(window); }));
-            // Alternate which comes right after the floor, so that none always does; the program and the
-            // second shader swap places every round.
-            if (round % 2 == 0) {
-                programBatch();
-                fixedBatch();
-                if (compared) {
-                    compareBatch();
-                }
-            } else {
-                if (compared) {
-                    compareBatch();
-                }
-                fixedBatch();
-                programBatch();
-            }
-        }
-    }
-
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    std::printf("Frame cost on %s, %u hardware threads; 800 x 600 visible window\n",
-                renderer != nullptr ? renderer : "an unnamed renderer", std::thread::hardware_concurrency());
-    if (options.oneTime) {
-        std::printf("Clock frozen at t = %.2f s. ", options.time);
-    } else {
-        std::printf("Clock frozen in turn at %d times over the scene's period. ", clockSamples);
-    }
-    std::printf("%d rounds of %d frames per column and case; process CPU time per frame, all threads.\n",
-                options.rounds, options.frames);
-    std::printf("Fragment shader: %s\n", fragment.c_str());
-    if (compared) {
-        std::printf(
-            "Compared with: %s; frames compared pixel by pixel: %ld, of which %ld differ (at most %ld "
-            "pixels)\n",
-            options.compare.c_str(), framesCompared, framesDiffering, mostPixels);
-    }
-    std::printf("\n");
-    printTable(cases, compared);
+    const FrameComparison comparison = warmUp(bench, cases);
+    measureRounds(bench, options, cases);
+    printReport(options, sources, comparison, cases);
     return 0;
 }

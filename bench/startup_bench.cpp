@@ -27,10 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "app/shader_files.hpp"
+
 namespace {
 
 constexpr const char* programName = "Brightvale_Lighting_Maps";
-constexpr const char* fragmentFile = "Brightvale_Lighting_Maps_shader.fs";
 // Frames a priming run presents after its first, so that the driver's cache writes, which run on a thread
 // of their own, are done before the process is ended.
 constexpr int primingFrames = 60;
@@ -168,13 +169,13 @@ bool makeTrivialRunDir(const std::filesystem::path& dir) {
     std::error_code failure;
     const fs::path runDir = BRIGHTVALE_RUN_DIR;
     fs::create_directories(dir, failure);
-    for (const char* entry : {programName, "resources", "Brightvale_Lighting_Maps_shader.vs"}) {
+    for (const char* entry : {programName, "resources", vertexShaderFile}) {
         fs::create_symlink(runDir / entry, dir / entry, failure);
         if (failure) {
             return false;
         }
     }
-    std::ofstream fragment(dir / fragmentFile);
+    std::ofstream fragment(dir / fragmentShaderFile);
     fragment << "#version 330 core\n"
                 "in vec3 vertexColour;\n"
                 "out vec4 fragColour;\n"

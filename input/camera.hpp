@@ -1,7 +1,7 @@
 // The fly camera: mouse look through the cursor callback, arrow-key movement, and its view matrix.
 #pragma once
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 
 struct GLFWwindow;
 

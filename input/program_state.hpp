@@ -1,10 +1,23 @@
 // The state the callbacks and the frames share, in one record: the interaction flags, the lighting tuning,
-// the camera with its mouse-look memory, and the frame timing. The names the code uses are references into
-// the one record, so the whole of it is reset, saved or restored by one assignment.
+// the camera with its mouse-look memory, the frame timing and the scene's clocks. The names the code uses
+// are references into the one record, so the whole of it is reset, saved or restored by one assignment,
+// as a new run (the page's Run again) resets it.
 #pragma once
 
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
+
+// Seconds since glfwInit, read afresh for every use.
+using SceneClock = double (*)();
+
+// The page's hold on the scene's time (the browser's panel): the windowing library's clock less offset, or
+// standing still at pausedAt. It becomes the scene clock at the page's first use of it.
+struct PageClock {
+    bool installed = false;
+    bool paused = false;
+    double pausedAt = 0.0;
+    double offset = 0.0;
+};
 
 struct ProgramState {
     InputFlags inputFlags;
@@ -18,6 +31,9 @@ struct ProgramState {
     // Seconds between the starts of the last two frames, and the clock reading at the start of the last one.
     float frameDelta = 0.0f;
     float lastFrameTime = 0.0f;
+    // The clock the scene is drawn at (installSceneClock, render/scene_drawing.hpp), and the page's.
+    SceneClock sceneClock = nullptr;
+    PageClock pageClock;
 };
 
 extern ProgramState programState;
@@ -31,3 +47,5 @@ inline float& lastCursorX = programState.lastCursorX;
 inline float& lastCursorY = programState.lastCursorY;
 inline float& frameDelta = programState.frameDelta;
 inline float& lastFrameTime = programState.lastFrameTime;
+inline SceneClock& sceneClock = programState.sceneClock;
+inline PageClock& pageClock = programState.pageClock;

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 
 struct MaterialPreset {
     Vec3 ambient;

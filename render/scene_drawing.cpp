@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
-#include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 
 // clang-format off
@@ -89,10 +89,6 @@ Mat4 projectionMatrix(float zoom) {
         0.0f, 0.0f,          -1.0f,      0.0f,        //
     };
 }
-
-namespace {
-SceneClock sceneClock = nullptr;
-} // namespace
 
 void installSceneClock(SceneClock clock) {
     sceneClock = clock;

@@ -3,7 +3,8 @@
 
 #include <array>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
+#include "input/program_state.hpp"
 #include "render/material_presets.hpp"
 
 class ShaderProgram;
@@ -28,12 +29,14 @@ extern const Vec3 lightDiffuse;
 extern const Vec3 lightSpecular;
 constexpr float lightHeight = 0.95955354f;
 
-// Seconds since glfwInit, read afresh for every use.
-using SceneClock = double (*)();
-
-// The clock drawScene reads, installed once by whoever drives the frames before the first one: the program
-// installs glfwGetTime; tests, tools and the benchmark a clock that stands still (tools/frozen_clock.hpp).
+// The clock drawScene reads (programState's sceneClock), installed by whoever drives the frames before the
+// first one: every run of the program installs glfwGetTime (and the page its own clock over it); tests,
+// tools and the benchmark a clock that stands still (tools/frozen_clock.hpp).
 void installSceneClock(SceneClock clock);
+
+// The scene's period in seconds, 2π: the light circles once in it and every object turns once (one radian
+// a second), so the scene at t + scenePeriodSeconds is the scene at t.
+constexpr double scenePeriodSeconds = 6.283185307179586;
 
 // N·m, where N rotates by +angle about the (unnormalised) axis.
 Mat4 rotateAboutAxis(const Mat4& m, float angle, Vec3 axis);

@@ -126,10 +126,6 @@ bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes) {
     return true;
 }
 
-bool isNetpbm(const ImageBytes& bytes) {
-    return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6');
-}
-
 PngFacts mendPng(ImageBytes* bytes) {
     PngFacts facts;
     if (bytes->size() < 8 || std::memcmp(bytes->data(), pngSignature, 8) != 0) {

@@ -12,10 +12,6 @@ using ImageBytes = std::vector<unsigned char>;
 // maxBytes or cannot be read.
 bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes);
 
-// Whether the file is one of the decoder's Netpbm formats (P5, P6), which the loader does not take: the
-// decoder reads a bare header into a full image of zeros.
-bool isNetpbm(const ImageBytes& bytes);
-
 // What the chunks of a PNG say about its decoding; isPng is false for any other file.
 struct PngFacts {
     bool isPng = false;

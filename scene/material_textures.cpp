@@ -3,7 +3,7 @@
 
 #include <stb_image.h>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/texture_loading.hpp"
 
 const std::array<const char*, materialTextureCount> materialTexturePaths = {
@@ -35,11 +35,17 @@ MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
     // Images store their top row first; GL's t = 0 is the bottom.
     stbi_set_flip_vertically_on_load(1);
     MaterialTextures textures{};
+    TextureMemory memory;
     for (int load = 0; load < materialTextureCount; ++load) {
-        textures[load] = loadTexture(materialTexturePaths[load]);
+        textures[load] = loadTexture(materialTexturePaths[load], memory);
     }
     assignSamplerUnits(program);
     return textures;
+}
+
+void deleteMaterialTextures(const MaterialTextures& textures) {
+    // Name 0, left by nothing, is ignored; a failed load's name was reserved and is given back with the rest.
+    glDeleteTextures(materialTextureCount, textures.data());
 }
 
 void assignSamplerUnits(const ShaderProgram& program) {

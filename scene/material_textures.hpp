@@ -22,9 +22,10 @@ struct MaterialUnit {
 };
 extern const std::array<MaterialUnit, materialUnitCount> materialUnits;
 
-// Switches the vertical flip on, loads the eight images and points the samplers at units 0 to 9.
-// Returns with the program in use.
+// Switches the vertical flip on, loads the eight images within one budget of their own, and points the
+// samplers at units 0 to 9. Returns with the program in use.
 MaterialTextures loadMaterialTextures(const ShaderProgram& program);
+void deleteMaterialTextures(const MaterialTextures& textures);
 // Points the program's ten samplers at units 0 to 9; leaves the program in use.
 void assignSamplerUnits(const ShaderProgram& program);
 // Binds all ten units; leaves GL_TEXTURE9 active.

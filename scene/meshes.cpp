@@ -1,7 +1,7 @@
 // The square and cube meshes: their vertex data, and their creation and deletion on the GPU.
 #include "scene/meshes.hpp"
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 
 // clang-format off
 const std::array<float, 12> squarePositions = {

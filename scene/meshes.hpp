@@ -5,19 +5,14 @@
 
 #include <array>
 
+#include "gl/platform.hpp"
+
 // Attribute locations shared by both meshes and the vertex shader.
 enum VertexAttribute : GLuint {
     positionAttribute = 0,
     colourAttribute = 1,
     texCoordAttribute = 2,
     normalAttribute = 3
-};
-
-// What a draw of a mesh reads from its index buffer: the triangles, and after them the outline that a
-// platform without a line fill mode draws in their place (none on the desktop).
-struct MeshIndices {
-    GLsizei triangleCount;
-    GLsizei outlineCount;
 };
 
 // One buffer per attribute, plus the index buffer.

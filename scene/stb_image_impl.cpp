@@ -73,12 +73,11 @@ std::size_t decoderBytesHeld() {
 // Material maps are PNG or JPEG in practice, now and then BMP or TGA; the decoder's other readers are left
 // out, so that such a file is an unknown format. Each of them has crashed or misbehaved under the fuzzer
 // or by hand: Radiance HDR loops for ever on a run-length scanline cut short, Softimage PIC overruns its
-// scanline, PSD trips on a translucent dark pixel, and GIF decodes a bare header into a full image. PNM
-// stays compiled for the end-to-end tests, which read their screenshots as PPM through this decoder;
-// the loader refuses it before decoding (see decodeCheckedImage).
+// scanline, PSD trips on a translucent dark pixel, GIF and PNM decode a bare header into a full image.
 #define STBI_NO_HDR
 #define STBI_NO_PIC
 #define STBI_NO_PSD
 #define STBI_NO_GIF
+#define STBI_NO_PNM
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>

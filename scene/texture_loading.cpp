@@ -9,7 +9,7 @@
 
 #include <iostream>
 
-#include "app/platform.hpp"
+#include "gl/platform.hpp"
 #include "scene/decoder_memory.hpp"
 #include "scene/image_bytes.hpp"
 #include "scene/image_size_check.hpp"
@@ -37,9 +37,6 @@ std::FILE* openImageFile(const char* path) {
     return file;
 }
 
-// What the textures loaded so far keep in GL's memory, against textureMemoryBudget.
-std::int64_t textureMemoryHeld = 0;
-
 GLint maxTextureSize() {
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
@@ -51,7 +48,7 @@ GLint maxTextureSize() {
 unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int64_t available, int* width,
                                   int* height, int* channels) {
     ImageBytes bytes;
-    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) || isNetpbm(bytes) ||
+    if (!readImageBytes(file, static_cast<std::size_t>(maxImageFileBytes), &bytes) ||
         judgeJpeg(bytes.data(), bytes.size()) != JpegVerdict::Decodable || !holdsDeclaredPixels(bytes)) {
         return nullptr;
     }
@@ -88,7 +85,7 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     return pixels;
 }
 
-GLuint loadTexture(const char* path) {
+GLuint loadTexture(const char* path, TextureMemory& memory) {
     GLuint name = 0;
     glGenTextures(1, &name);
 
@@ -97,12 +94,12 @@ GLuint loadTexture(const char* path) {
     int channels = 0;
     unsigned char* pixels = nullptr;
     if (std::FILE* file = openImageFile(path)) {
-        pixels = decodeCheckedImage(file, maxTextureSize(), textureMemoryBudget - textureMemoryHeld, &width,
+        pixels = decodeCheckedImage(file, maxTextureSize(), textureMemoryBudget - memory.held, &width,
                                     &height, &channels);
         std::fclose(file);
     }
     if (pixels != nullptr) {
-        textureMemoryHeld += textureBytes(width, height, channels);
+        memory.held += textureBytes(width, height, channels);
         glBindTexture(GL_TEXTURE_2D, name);
         uploadTexture({pixels, width, height, channels});
         glGenerateMipmap(GL_TEXTURE_2D);

@@ -6,11 +6,18 @@
 #include <cstdint>
 #include <cstdio>
 
+// What the textures of one load of a texture set keep in GL's memory, against textureMemoryBudget. Each
+// load starts from a fresh one, so what a deleted set held is not counted again.
+struct TextureMemory {
+    std::int64_t held = 0;
+};
+
 // Returns a fresh texture name on success and failure alike. On success the texture is left bound to
-// GL_TEXTURE_2D of the active unit; on failure a line is printed and nothing is bound. Only a regular file
-// of at most maxImageFileBytes is read (a FIFO, a device or a directory fails as a missing file does), and
-// only an image that passes decodeCheckedImage within what is left of textureMemoryBudget is uploaded.
-GLuint loadTexture(const char* path);
+// GL_TEXTURE_2D of the active unit and counted in memory; on failure a line is printed and nothing is
+// bound. Only a regular file of at most maxImageFileBytes is read (a FIFO, a device or a directory fails
+// as a missing file does), and only an image that passes decodeCheckedImage within what memory leaves of
+// textureMemoryBudget is uploaded.
+GLuint loadTexture(const char* path, TextureMemory& memory);
 
 // The checks and the decoding of loadTexture, on an open file: the pixels as stbi_load returns them (free
 // them with stbi_image_free), or null when the file is refused or does not decode. The file is read whole

@@ -34,6 +34,12 @@ plot_packages=(
     gnuplot-nox
 )
 
+# What scripts/fuzz needs: clang, for libFuzzer and the sanitizers, and the program's libraries.
+fuzz_packages=(
+    cmake clang make
+    libglfw3-dev python3-glad libstb-dev
+)
+
 # What scripts/fresh-check needs to make a fresh Debian root.
 fresh_check_packages=(debootstrap)
 

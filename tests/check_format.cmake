@@ -1,5 +1,6 @@
 # Fails when any C++ file of the project is not clang-format clean.
 file(GLOB_RECURSE sources
+    ${SOURCE_DIR}/gl/*.cpp ${SOURCE_DIR}/gl/*.hpp
     ${SOURCE_DIR}/app/*.cpp ${SOURCE_DIR}/app/*.hpp
     ${SOURCE_DIR}/scene/*.cpp ${SOURCE_DIR}/scene/*.hpp
     ${SOURCE_DIR}/render/*.cpp ${SOURCE_DIR}/render/*.hpp

@@ -152,6 +152,8 @@ TRACED_GL(void, glDeleteVertexArrays, (GLsizei n, const GLuint* names), (n, name
           n)
 TRACED_GL(void, glDeleteBuffers, (GLsizei n, const GLuint* names), (n, names), "glDeleteBuffers %d", n)
 TRACED_GL(void, glGenTextures, (GLsizei n, GLuint* names), (n, names), "glGenTextures %d", n)
+TRACED_GL(void, glDeleteTextures, (GLsizei n, const GLuint* names), (n, names), "glDeleteTextures %d", n)
+TRACED_GL(void, glDeleteProgram, (GLuint program), (program), "glDeleteProgram")
 TRACED_GL(void, glUseProgram, (GLuint program), (program), "glUseProgram")
 TRACED_GL(void, glPolygonMode, (GLenum face, GLenum mode), (face, mode), "glPolygonMode %u %u", face, mode)
 TRACED_GL(void, glClear, (GLbitfield mask), (mask), "glClear %u", mask)
@@ -182,6 +184,7 @@ const TracedEntryPoint tracedEntryPoints[] = {
     ENTRY(glDeleteBuffers),   ENTRY(glGenTextures),
     ENTRY(glUseProgram),      ENTRY(glPolygonMode),
     ENTRY(glClear),           ENTRY(glDrawElements),
+    ENTRY(glDeleteTextures),  ENTRY(glDeleteProgram),
 };
 
 #undef ENTRY

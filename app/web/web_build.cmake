@@ -1,6 +1,6 @@
-# The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with
-# platform_web.cpp, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and the page
-# in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
+# The browser build, included from the top-level CMakeLists.txt under emcmake: the shared sources with the
+# browser's platform files, windowing through emscripten's own GLFW, WebGL 2 through a GL ES 3.0 loader, and
+# the page in build-web/run/ with the shader pair and resources/ preloaded at the paths the program reads, and the web
 # tests' page beside it in build-web/test-page/. The tools, tests and benchmarks are desktop programs and are
 # not built here.
 
@@ -22,14 +22,15 @@ add_custom_command(
 add_library(glad STATIC ${GLAD_DIR}/src/gles2.c)
 target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 
-# The shader pair reads through std::ifstream with exceptions, so C++ exceptions are caught here too.
+# The shader reader reports a file that fails with the exception of a failed stream open
+# (readShaderSources), so C++ exceptions are caught here too.
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
-add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               app/shader_check_web.cpp app/browser_page.cpp)
+add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
+                               gl/shader_check_web.cpp app/run_driver_web.cpp app/browser_page.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
-target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
+target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/gl/web_include)
 target_include_directories(brightvale SYSTEM PUBLIC ${STB_INCLUDE_DIR})
 target_compile_definitions(brightvale PUBLIC GLFW_INCLUDE_NONE)
 target_compile_options(brightvale PUBLIC ${BRIGHTVALE_WEB_FLAGS})

@@ -129,11 +129,14 @@ TEST_F(CallOrder, NothingSetsTheViewportOrWatchesTheWindowSize) {
     }
 }
 
-TEST_F(CallOrder, EscapeEndsTheLoopThenTheMeshesGoAndTheLibraryStops) {
-    std::vector<std::string> expected = {"glfwWindowShouldClose 1", "glDeleteVertexArrays 1"};
+// What start-up made goes in the reverse order: the eight textures, the meshes, the program.
+TEST_F(CallOrder, EscapeEndsTheLoopThenWhatStartUpMadeGoesAndTheLibraryStops) {
+    std::vector<std::string> expected = {"glfwWindowShouldClose 1", "glDeleteTextures 8",
+                                         "glDeleteVertexArrays 1"};
     expected.insert(expected.end(), 5, "glDeleteBuffers 1");
     expected.push_back("glDeleteVertexArrays 1");
     expected.insert(expected.end(), 2, "glDeleteBuffers 1");
+    expected.push_back("glDeleteProgram");
     expected.push_back("glfwTerminate");
     EXPECT_EQ(between("glfwWindowShouldClose 1", "end of trace"), expected);
 }

@@ -9,8 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <stb_image.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -21,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "tests/support/stdout_capture.hpp"
@@ -626,8 +625,36 @@ std::string ProgramSession::outputSinceStartup() const {
     return everything.substr(std::min(startupOutput_.size(), everything.size()));
 }
 
+namespace {
+
+// The binary PPM that ImageMagick's import writes at depth 8: "P6", width, height and 255, each after white
+// space (or a comment), one byte of white space, then the RGB rows. False for anything else.
+bool readPpm(const std::string& path, int& width, int& height, std::vector<unsigned char>& rgb) {
+    std::ifstream file(path, std::ios::binary);
+    std::string magic;
+    file >> magic;
+    int values[3] = {0, 0, 0};
+    for (int& value : values) {
+        while (file >> std::ws && file.peek() == '#') {
+            file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+        }
+        file >> value;
+    }
+    width = values[0];
+    height = values[1];
+    if (!file || magic != "P6" || width <= 0 || height <= 0 || values[2] != 255) {
+        return false;
+    }
+    file.get();
+    rgb.resize(3 * static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    file.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+    return static_cast<bool>(file);
+}
+
+} // namespace
+
 Picture ProgramSession::screenshot() {
-    // Uncompressed 8-bit PPM: about twice as fast to write as PNG, and stb_image reads it as well.
+    // Uncompressed 8-bit PPM: about twice as fast to write as PNG, and read here in a few lines.
     const std::string file = scratch_.file("screenshot-" + std::to_string(screenshotCount_++) + ".ppm");
     const CommandResult result =
         runCommand({"import", "-window", "root", "-depth", "8", "ppm:" + file}, displayEnvironment());
@@ -636,12 +663,13 @@ Picture ProgramSession::screenshot() {
     }
     int width = 0;
     int height = 0;
-    int channels = 0;
-    unsigned char* data = stbi_load(file.c_str(), &width, &height, &channels, 3);
+    std::vector<unsigned char> screen;
+    const bool read = readPpm(file, width, height, screen);
     std::filesystem::remove(file);
-    if (data == nullptr) {
+    if (!read) {
         throw HarnessError("cannot read the screenshot " + file);
     }
+    const unsigned char* data = screen.data();
     // Only the program's window is of interest.
     WindowGeometry area = geometry_.value_or(WindowGeometry{0, 0, width, height});
     area.width = std::min(area.width, width - area.x);
@@ -654,7 +682,6 @@ Picture ProgramSession::screenshot() {
                         static_cast<std::size_t>(area.x));
         std::copy(row, row + 3 * area.width, rgb.begin() + 3 * static_cast<std::ptrdiff_t>(y) * area.width);
     }
-    stbi_image_free(data);
     return Picture(area.width, area.height, std::move(rgb));
 }
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <string>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/program_state.hpp"
 #include "tests/support/startup_resources.hpp"

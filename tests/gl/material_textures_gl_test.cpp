@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "scene/material_textures.hpp"
 #include "tests/gl/fixture_images.hpp"
 #include "tests/support/case_label.hpp"

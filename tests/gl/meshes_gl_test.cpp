@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"

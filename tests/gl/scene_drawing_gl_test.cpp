@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "gl/shader_program.hpp"
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
-#include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"

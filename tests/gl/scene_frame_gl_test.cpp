@@ -9,11 +9,11 @@
 #include <string>
 
 #include "app/startup.hpp"
+#include "gl/shader_program.hpp"
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
-#include "render/shader_program.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/clear_colour_bytes.hpp"

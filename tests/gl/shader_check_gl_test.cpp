@@ -3,14 +3,17 @@
 // one step each, and what reaches this process's driver and console for them.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "app/shader_check.hpp"
-#include "render/shader_program.hpp"
+#include "gl/shader_check.hpp"
+#include "gl/shader_program.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
@@ -144,25 +147,53 @@ struct Built {
     GLint linked = -1;
 };
 
+// The worker is forked before the windowing library starts, so a test here needs a process that has not
+// opened the test window yet. Run among other tests (gl_tests with no filter), it runs again alone in a
+// process of its own, as ctest runs every test, and true is returned with that run's verdict.
+bool ranAloneInAProcessOfItsOwn() {
+    if (testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        return false;
+    }
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        execl("/proc/self/exe", "gl_tests", filter.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = -1;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the test failed in its own process (its output is above)";
+    return true;
+}
+
 // Starts the check, opens the test window, then builds the pair from files and activates it once, as the
 // program's start-up does.
 Built buildChecked(const std::string& vertex, const std::string& fragment) {
     const ScratchDirectory directory("brightvale-shader-check");
     const std::string vertexPath = directory.write("shader.vs", vertex);
     const std::string fragmentPath = directory.write("shader.fs", fragment);
-    startShaderCheck();
+    ShaderCheckTrial trial;
+    startShaderCheck(trial);
     Built built;
     if (testWindow() == nullptr) {
         ADD_FAILURE() << "No OpenGL 3.3 core context: run the GL tests under Xvfb (scripts/test)";
+        endShaderCheck(trial);
         return built;
     }
-    GlRecorder recorder;
-    StdoutCapture capture;
-    const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str());
-    program.activate();
-    built.printed = capture.text();
-    built.calls = recorder.calls();
-    glGetProgramiv(program.programId, GL_LINK_STATUS, &built.linked);
+    {
+        GlRecorder recorder;
+        StdoutCapture capture;
+        const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str(), &trial);
+        program.activate();
+        built.printed = capture.text();
+        built.calls = recorder.calls();
+        glGetProgramiv(program.programId, GL_LINK_STATUS, &built.linked);
+        glDeleteProgram(program.programId);
+    }
+    endShaderCheck(trial);
     return built;
 }
 
@@ -173,6 +204,9 @@ class RefusedShaderTest : public testing::TestWithParam<Refused> {};
 // A refused text never reaches this process's driver: an empty text is compiled in its place, the stage's
 // block carries the check's reason, and the link is attempted and fails.
 TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
+    if (ranAloneInAProcessOfItsOwn()) {
+        return;
+    }
     const Refused& refused = GetParam();
     const Built built = buildChecked(refused.vertex, refused.fragment);
     ASSERT_FALSE(HasFailure());
@@ -188,6 +222,9 @@ INSTANTIATE_TEST_SUITE_P(Texts, RefusedShaderTest, testing::ValuesIn(refusedCase
 
 // A pair that passes reaches the driver with exactly the calls of a build without the check.
 TEST(PassedShaderPair, BuildsAsWithoutTheCheck) {
+    if (ranAloneInAProcessOfItsOwn()) {
+        return;
+    }
     const Built built = buildChecked(validVertex, validFragment);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(built.printed, "");
@@ -203,3 +240,24 @@ TEST(PassedShaderPair, BuildsAsWithoutTheCheck) {
                          "glGetProgramiv", "glDeleteShader", "glDeleteShader", "glUseProgram"}));
     EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{validVertex, validFragment}));
 }
+
+namespace {
+
+// Each trial is its own: a second run in the same process (the page's Run again, a test after another)
+// starts a worker of its own and tries its pair, rather than passing it unchecked to this process's driver.
+TEST(ShaderCheckTrials, EachTrialOfAProcessStartsItsOwnWorkerAndTriesItsPair) {
+    if (ranAloneInAProcessOfItsOwn()) {
+        return;
+    }
+    const std::string crashing = deepExpression(true);
+    for (int run = 1; run <= 2; ++run) {
+        ShaderCheckTrial trial;
+        startShaderCheck(trial);
+        submitShaderPair(trial, crashing, validFragment);
+        EXPECT_EQ(awaitShaderCheck(trial, ShaderCheckStep::vertex), crashed) << "run " << run;
+        endShaderCheck(trial);
+        EXPECT_EQ(trial.state, ShaderCheckTrial::State::none) << "run " << run;
+    }
+}
+
+} // namespace

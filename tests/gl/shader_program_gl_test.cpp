@@ -11,7 +11,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/scratch_directory.hpp"

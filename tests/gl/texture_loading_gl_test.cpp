@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "scene/image_size_check.hpp"
 #include "scene/texture_loading.hpp"
 #include "tests/gl/fixture_images.hpp"
 #include "tests/support/case_label.hpp"
@@ -100,6 +101,7 @@ class TextureLoading : public testing::Test {
     }
 
     ScratchDirectory dir{"brightvale_textures"};
+    TextureMemory memory;
 };
 
 struct ChannelCase {
@@ -131,7 +133,7 @@ TEST_P(TextureChannels, UploadsTheFilesChannelsAndPixelsBottomRowFirst) {
     ASSERT_TRUE(fixture::writePng(path, image));
 
     StdoutCapture capture;
-    const GLuint texture = loadTexture(path.c_str());
+    const GLuint texture = loadTexture(path.c_str(), memory);
     EXPECT_EQ(capture.text(), "");
 
     EXPECT_NE(texture, 0u);
@@ -244,8 +246,8 @@ TEST_P(GreyImages, SampleAsTheirColourTwin) {
     ASSERT_TRUE(fixture::writePng(greyPath, grey));
     ASSERT_TRUE(fixture::writePng(twinPath, colourTwin(grey)));
 
-    const GLuint greyTexture = loadTexture(greyPath.c_str());
-    const GLuint twinTexture = loadTexture(twinPath.c_str());
+    const GLuint greyTexture = loadTexture(greyPath.c_str(), memory);
+    const GLuint twinTexture = loadTexture(twinPath.c_str(), memory);
     ASSERT_EQ(levelParameter(greyTexture, 0, GL_TEXTURE_WIDTH), c.width) << "the grey image did not load";
     const std::vector<unsigned char> fromGrey = sampledTexels(greyTexture, c.width, c.height);
     const std::vector<unsigned char> fromTwin = sampledTexels(twinTexture, c.width, c.height);
@@ -265,7 +267,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, GreyImages,
 TEST_F(TextureLoading, JpegDecodesToRgb) {
     const std::string path = dir.file("photo.jpg");
     ASSERT_TRUE(fixture::writeJpeg(path, fixture::solidImage(8, 8, {200, 60, 30})));
-    const GLuint texture = loadTexture(path.c_str());
+    const GLuint texture = loadTexture(path.c_str(), memory);
     EXPECT_EQ(levelParameter(texture, 0, GL_TEXTURE_INTERNAL_FORMAT), GL_RGB);
     const std::vector<unsigned char> texels = texelBytes(texture, 0, GL_RGB);
     ASSERT_EQ(texels.size(), 8u * 8u * 3u);
@@ -280,7 +282,7 @@ TEST_F(TextureLoading, BuildsTheMipmapChainAndSetsRepeatAndTrilinearFiltering) {
     ASSERT_TRUE(fixture::writePng(path, fixture::solidImage(4, 4, {10, 120, 240, 200})));
 
     GlRecorder recorder;
-    const GLuint texture = loadTexture(path.c_str());
+    const GLuint texture = loadTexture(path.c_str(), memory);
     const std::vector<GlCall> calls = recorder.calls();
 
     ASSERT_FALSE(calls.empty());
@@ -327,7 +329,7 @@ TEST_F(TextureLoading, BuildsTheMipmapChainAndSetsRepeatAndTrilinearFiltering) {
 TEST_F(TextureLoading, MissingFilePrintsTheLineAndBindsNothing) {
     const std::string good = dir.file("good.png");
     ASSERT_TRUE(fixture::writePng(good, fixture::solidImage(2, 2, {1, 2, 3})));
-    const GLuint before = loadTexture(good.c_str());
+    const GLuint before = loadTexture(good.c_str(), memory);
 
     GLuint sentinel = 0;
     glGenTextures(1, &sentinel);
@@ -335,21 +337,43 @@ TEST_F(TextureLoading, MissingFilePrintsTheLineAndBindsNothing) {
 
     const std::string missing = dir.file("no such image.png");
     StdoutCapture capture;
-    const GLuint failed = loadTexture(missing.c_str());
+    const GLuint failed = loadTexture(missing.c_str(), memory);
     EXPECT_EQ(capture.text(), failureLine(missing));
 
     EXPECT_EQ(boundTexture(), sentinel) << "a failed load binds nothing";
     EXPECT_EQ(glIsTexture(failed), GL_FALSE) << "its name was reserved but never bound";
-    const GLuint after = loadTexture(good.c_str());
+    const GLuint after = loadTexture(good.c_str(), memory);
     EXPECT_NE(failed, 0u);
     EXPECT_NE(failed, before);
     EXPECT_NE(failed, sentinel);
     EXPECT_NE(failed, after);
 }
 
+// The budget is the load's own: what one load has spent refuses only its own next image, so a texture set
+// loaded again after the last one was deleted gets the whole budget.
+TEST_F(TextureLoading, TheBudgetIsThatOfTheLoadItIsGiven) {
+    const std::string good = dir.file("good.png");
+    ASSERT_TRUE(fixture::writePng(good, fixture::solidImage(4, 2, {1, 2, 3})));
+    TextureMemory spent{textureMemoryBudget - 1};
+    {
+        StdoutCapture capture;
+        const GLuint refused = loadTexture(good.c_str(), spent);
+        EXPECT_EQ(capture.text(), failureLine(good));
+        EXPECT_EQ(glIsTexture(refused), GL_FALSE);
+    }
+    EXPECT_EQ(spent.held, textureMemoryBudget - 1) << "a refused image spends nothing";
+
+    StdoutCapture capture;
+    const GLuint loaded = loadTexture(good.c_str(), memory);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(glIsTexture(loaded), GL_TRUE);
+    EXPECT_EQ(memory.held, textureBytes(4, 2, 3));
+    glDeleteTextures(1, &loaded);
+}
+
 TEST_F(TextureLoading, RelativePathIsReportedAsPassed) {
     StdoutCapture capture;
-    loadTexture("resources/../not-here/image.png");
+    loadTexture("resources/../not-here/image.png", memory);
     EXPECT_EQ(capture.text(), failureLine("resources/../not-here/image.png"));
 }
 
@@ -405,7 +429,7 @@ TEST_P(TextureBadFiles, PrintsTheLineAndCarriesOn) {
     glBindTexture(GL_TEXTURE_2D, sentinel);
 
     StdoutCapture capture;
-    const GLuint failed = loadTexture(path.c_str());
+    const GLuint failed = loadTexture(path.c_str(), memory);
     EXPECT_EQ(capture.text(), failureLine(path));
     EXPECT_EQ(boundTexture(), sentinel);
     EXPECT_EQ(glIsTexture(failed), GL_FALSE);
@@ -414,7 +438,7 @@ TEST_P(TextureBadFiles, PrintsTheLineAndCarriesOn) {
     // And the next image still loads.
     const std::string good = dir.file("good.png");
     ASSERT_TRUE(fixture::writePng(good, fixture::solidImage(1, 1, {9, 8, 7, 6})));
-    const GLuint next = loadTexture(good.c_str());
+    const GLuint next = loadTexture(good.c_str(), memory);
     EXPECT_NE(next, failed);
     EXPECT_EQ(texelBytes(next, 0, GL_RGBA), (std::vector<unsigned char>{9, 8, 7, 6}));
 }

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/browser_glsl_es_rewrite.hpp"
-#include "app/browser_line_indices.hpp"
-#include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
+#include "gl/browser_glsl_es_rewrite.hpp"
+#include "gl/browser_line_indices.hpp"
+#include "gl/browser_texels.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/scratch_directory.hpp"
 

@@ -13,7 +13,7 @@
 #include <ostream>
 #include <string>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"

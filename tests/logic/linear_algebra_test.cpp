@@ -1,7 +1,7 @@
 // The vec3 and matrix helpers.
 #include <gtest/gtest.h>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 
 TEST(LinearAlgebra, CrossFollowsTheRightHandRule) {
     const Vec3 z = cross({1, 0, 0}, {0, 1, 0});

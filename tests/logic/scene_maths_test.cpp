@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/support/scene_reference.hpp"
@@ -153,6 +153,28 @@ TEST(ObjectModelMatrix, SpinsEachObjectAboutItsAxisAtItsPosition) {
             EXPECT_EQ(model[3], static_cast<float>(p[0]));
             EXPECT_EQ(model[7], static_cast<float>(p[1]));
             EXPECT_EQ(model[11], static_cast<float>(p[2]));
+        }
+    }
+}
+
+// The period that the benchmark spreads its frozen times over: a scene one period later is the same scene.
+TEST(ScenePeriod, TheLightAndEveryObjectAreBackWhereTheyWereOnePeriodLater) {
+    for (const double t : {0.0, 0.6, 2.5}) {
+        SCOPED_TRACE(testing::Message() << "t " << t);
+        setClock({t});
+        const Vec3 light = lightPosition(scriptedClock);
+        setClock({t + scenePeriodSeconds});
+        const Vec3 later = lightPosition(scriptedClock);
+        EXPECT_NEAR(later.x, light.x, 1e-5);
+        EXPECT_NEAR(later.z, light.z, 1e-5);
+        for (unsigned i = 0; i < sceneObjectCount; ++i) {
+            setClock({t});
+            const Mat4 model = objectModelMatrix(i, scriptedClock);
+            setClock({t + scenePeriodSeconds});
+            const Mat4 laterModel = objectModelMatrix(i, scriptedClock);
+            for (std::size_t k = 0; k < model.size(); ++k) {
+                EXPECT_NEAR(laterModel[k], model[k], 1e-5) << "object " << i << " element " << k;
+            }
         }
     }
 }

@@ -13,9 +13,6 @@ StartupResources::StartupResources(const std::string& directory) {
 }
 
 StartupResources::~StartupResources() {
-    // Deleting name 0 is ignored, so textures that failed to load need no care.
-    glDeleteTextures(materialTextureCount, resources_->materialTextures.data());
-    glDeleteProgram(resources_->program.programId);
     resources_.reset();
 }
 

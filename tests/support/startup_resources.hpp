@@ -15,8 +15,8 @@ class StartupResources {
     // word from the driver or a failed image fails them. Throws std::filesystem::filesystem_error when the
     // directory cannot be entered.
     explicit StartupResources(const std::string& directory = BRIGHTVALE_ASSETS_DIR);
-    // The meshes go with the resources; the program and the textures are deleted here as well, since the
-    // tests of one process share the context.
+    // Deletes the resources (the program, the meshes, the textures) in the context the tests of one
+    // process share.
     ~StartupResources();
     StartupResources(const StartupResources&) = delete;
     StartupResources& operator=(const StartupResources&) = delete;

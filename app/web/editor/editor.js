@@ -80,14 +80,6 @@ function createShaderView(root, text, onApply) {
             });
             view.dispatch({effects: setErrors.of(Decoration.set(decorations))});
         },
-        errorLines() {
-            const lines = [];
-            const field = view.state.field(errorLines);
-            for (const cursor = field.iter(); cursor.value; cursor.next()) {
-                lines.push(view.state.doc.lineAt(cursor.from).number);
-            }
-            return lines;
-        },
     };
 }
 

@@ -1,5 +1,5 @@
 // The one linked GL program built from the external shader pair, and its uniform setters.
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +9,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/platform.hpp"
-#include "app/shader_check.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_check.hpp"
 
 namespace {
 
@@ -81,10 +81,22 @@ std::string readShaderFile(const char* path) {
     return text;
 }
 
-// The block a compile failure prints, for a text the driver never saw: the log is the check's reason.
+// The check's verdict on the step; without a trial every text passes.
+std::string awaitVerdict(ShaderCheckTrial* check, ShaderCheckStep step) {
+    return check != nullptr ? awaitShaderCheck(*check, step) : "";
+}
+
+// The block a failed compile or link prints: its heading with the stage, then the log.
+void reportBuildBlock(bool link, const std::string& type, const char* log) {
+    std::cout << (link ? "ERROR::PROGRAM_LINKING_ERROR of type: "
+                       : "ERROR::SHADER_COMPILATION_ERROR of type: ")
+              << type << "\n"
+              << log << "\n -- --------------------------------------------------- -- " << std::endl;
+}
+
+// The block of a compile failure, for a text the driver never saw: the log is the check's reason.
 void reportRefusal(const char* type, const std::string& reason) {
-    std::cout << "ERROR::SHADER_COMPILATION_ERROR of type: " << type << "\n"
-              << reason << "\n -- --------------------------------------------------- -- " << std::endl;
+    reportBuildBlock(false, type, reason.c_str());
 }
 
 } // namespace
@@ -104,9 +116,12 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
     return sources;
 }
 
-ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
+ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial)
+    : check(trial) {
     const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
-    submitShaderPair(sources.vertex, sources.fragment);
+    if (check != nullptr) {
+        submitShaderPair(*check, sources.vertex, sources.fragment);
+    }
     build(sources, "");
 }
 
@@ -114,7 +129,7 @@ ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath) {
 // overlaps the check of the next.
 void ShaderProgram::build(const ShaderSources& sources, const std::string& pairRefusal) const {
     const bool checked = pairRefusal.empty();
-    const std::string vertexRefusal = checked ? awaitShaderCheck(ShaderCheckStep::vertex) : pairRefusal;
+    const std::string vertexRefusal = checked ? awaitVerdict(check, ShaderCheckStep::vertex) : pairRefusal;
     // A refused text is replaced by an empty one, so the build runs on as after any failed compile.
     const std::string vertexSource = shaderTextForPlatform(vertexRefusal.empty() ? sources.vertex : "");
     const char* vertexText = vertexSource.c_str();
@@ -129,7 +144,7 @@ void ShaderProgram::build(const ShaderSources& sources, const std::string& pairR
 
     const std::string fragmentRefusal = !checked ? pairRefusal
                                         : vertexRefusal.empty()
-                                            ? awaitShaderCheck(ShaderCheckStep::fragment)
+                                            ? awaitVerdict(check, ShaderCheckStep::fragment)
                                             : "not checked: the check of the vertex shader failed";
     const std::string fragmentSource = shaderTextForPlatform(fragmentRefusal.empty() ? sources.fragment : "");
     const char* fragmentText = fragmentSource.c_str();
@@ -143,7 +158,7 @@ void ShaderProgram::build(const ShaderSources& sources, const std::string& pairR
     }
 
     const bool bothPassed = checked && vertexRefusal.empty() && fragmentRefusal.empty();
-    const std::string linkRefusal = bothPassed ? awaitShaderCheck(ShaderCheckStep::link) : "";
+    const std::string linkRefusal = bothPassed ? awaitVerdict(check, ShaderCheckStep::link) : "";
     if (!linkRefusal.empty()) {
         // The link is the pair's: neither compiled text may reach it, so the build starts over from empty
         // texts, reporting both.
@@ -183,10 +198,13 @@ void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
     } else {
         glGetShaderInfoLog(object, sizeof infoLog, nullptr, infoLog);
     }
-    std::cout << (isProgram ? "ERROR::PROGRAM_LINKING_ERROR of type: "
-                            : "ERROR::SHADER_COMPILATION_ERROR of type: ")
-              << type << "\n"
-              << infoLog << "\n -- --------------------------------------------------- -- " << std::endl;
+    reportBuildBlock(isProgram, type, infoLog);
+}
+
+bool ShaderProgram::linked() const {
+    GLint status = GL_FALSE;
+    glGetProgramiv(programId, GL_LINK_STATUS, &status);
+    return status == GL_TRUE;
 }
 
 void ShaderProgram::activate() const {
@@ -198,7 +216,7 @@ void ShaderProgram::activate() const {
 
 void ShaderProgram::settleDrawCheck() const {
     drawCheckPending = false;
-    const std::string refusal = awaitShaderCheck(ShaderCheckStep::draw);
+    const std::string refusal = awaitVerdict(check, ShaderCheckStep::draw);
     if (refusal.empty()) {
         return;
     }

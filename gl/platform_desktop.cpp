@@ -1,11 +1,7 @@
-// The desktop platform: OpenGL 3.3 core through GLAD's GL loader, and a blocking frame loop.
-#include "app/platform.hpp"
+// The desktop's GL: OpenGL 3.3 core through GLAD's GL loader.
+#include "gl/platform.hpp"
 
 #include <GLFW/glfw3.h>
-
-#include "input/camera.hpp"
-#include "input/interaction_state.hpp"
-#include "input/scroll_tuning.hpp"
 
 int loadGlEntryPoints() {
     return gladLoadGL(glfwGetProcAddress);
@@ -40,27 +36,10 @@ void uploadTexture(const DecodedImage& image) {
     }
 }
 
-void installInput(GLFWwindow* window) {
-    // Disabled before the cursor callback is installed, so it only ever sees unbounded virtual positions.
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
-    glfwSetKeyCallback(window, handleKey);
-    glfwSetCursorPosCallback(window, handleCursor);
-    glfwSetScrollCallback(window, handleScroll);
-}
-
-void installPageControls(ProgramResources& /*resources*/) {}
-
 void setFillMode(bool lines) {
     glPolygonMode(GL_FRONT_AND_BACK, lines ? GL_LINE : GL_FILL);
 }
 
 void drawMesh(const MeshIndices& indices) {
     glDrawElements(GL_TRIANGLES, indices.triangleCount, GL_UNSIGNED_INT, nullptr);
-}
-
-void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {
-    while (!glfwWindowShouldClose(window)) {
-        frame();
-    }
-    onClosed();
 }

@@ -1,22 +1,25 @@
-// What differs between the desktop and the browser: the operations that the shared code calls on purpose
-// where the two differ. The build compiles exactly one implementation, app/platform_desktop.cpp or
-// app/platform_web.cpp; both define the operations in the order below, so that they read side by side.
+// What differs in GL between the desktop and the browser: the operations that the shared code calls on
+// purpose where the two differ. The build compiles exactly one implementation, gl/platform_desktop.cpp or
+// gl/platform_web.cpp; both define the operations in the order below, so that they read side by side.
+// What drives the run (input, the page, the frames) differs too, one floor up: app/run_driver.hpp.
 #pragma once
 
 #include <glad/gl.h>
 
 #include <string>
 
-#include "scene/meshes.hpp"
-
-struct GLFWwindow;
-class ProgramResources;
-
 // Loads the GL entry points of the current context through the windowing library. Non-zero on success.
 int loadGlEntryPoints();
 
 // The shader text as this platform's compiler takes it; the shader files are written for the desktop.
 std::string shaderTextForPlatform(const std::string& text);
+
+// What a draw of a mesh reads from its index buffer: the triangles, and after them the outline that a
+// platform without a line fill mode draws in their place (none on the desktop).
+struct MeshIndices {
+    GLsizei triangleCount;
+    GLsizei outlineCount;
+};
 
 // Fills the bound element array buffer with a mesh's triangle indices (count of them), and with whatever
 // else drawMesh reads from it on this platform.
@@ -34,20 +37,8 @@ struct DecodedImage {
 // as its channels mean: grey as (grey, grey, grey, 1), grey and alpha as (grey, grey, grey, alpha).
 void uploadTexture(const DecodedImage& image);
 
-// Hides and captures the cursor, then installs the key, cursor and scroll callbacks, in that order.
-void installInput(GLFWwindow* window);
-
-// Lets the page around the program act on the run (the browser's panel and shader editor); the desktop has
-// no page.
-void installPageControls(ProgramResources& resources);
-
 // The fill mode of the draws that follow: their triangles' edges (lines) or their faces.
 void setFillMode(bool lines);
 
 // Draws the mesh whose vertex array is bound, in the fill mode set last.
 void drawMesh(const MeshIndices& indices);
-
-// Calls frame until the window is asked to close, then onClosed once. The desktop returns after that; in the
-// browser the frames are the page's animation frames, and this returns only to the page, never to the
-// caller, whose stack stays in place for them.
-void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)());

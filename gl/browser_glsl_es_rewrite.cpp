@@ -1,5 +1,5 @@
 // The desktop shader text made into GLSL ES 3.00 for WebGL 2, at load time.
-#include "app/browser_glsl_es_rewrite.hpp"
+#include "gl/browser_glsl_es_rewrite.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
+
+struct ShaderCheckTrial;
 
 // A shader file above this size is a read failure: the committed pair is 13 KB, so megabytes are not a shader
 // but a wrong file, and its whole text would be held twice and handed to the compiler.
@@ -27,11 +29,14 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 class ShaderProgram {
   public:
     // Reads, compiles and links; every failure is reported on standard output and the build runs to its end.
-    // Each text is first tried by the shader check (app/shader_check.hpp); one that fails it is reported
-    // with the check's reason and compiled as an empty text. The check's draw step is awaited at the first
-    // activate(), which replaces a program that failed it with one built from empty texts.
-    ShaderProgram(const char* vertexPath, const char* fragmentPath);
+    // With a trial given, each text is first tried by the shader check (gl/shader_check.hpp); one that fails
+    // it is reported with the check's reason and compiled as an empty text. The check's draw step is awaited
+    // at the first activate(), which replaces a program that failed it with one built from empty texts; the
+    // trial must live until then. Without one, every text passes.
+    ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial = nullptr);
 
+    // Whether the program linked: a program that did not draws nothing.
+    bool linked() const;
     void activate() const;
     GLint uniformLocation(const char* name) const;
     // The setters act on the program in use, so callers activate first.
@@ -49,5 +54,6 @@ class ShaderProgram {
     void settleDrawCheck() const;
     static void reportBuildStatus(GLuint object, std::string type);
 
+    ShaderCheckTrial* check;
     mutable bool drawCheckPending = false;
 };

@@ -1,5 +1,5 @@
 // vec3 and row-major 4x4 matrix operations, all in single precision.
-#include "render/linear_algebra.hpp"
+#include "gl/linear_algebra.hpp"
 
 #include <cmath>
 

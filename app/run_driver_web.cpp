@@ -1,20 +1,13 @@
-// The browser platform: WebGL 2 through GLAD's GL ES 3.0 loader, and the frames as the page's animation
-// frames. Each operation does the desktop's job (app/platform_desktop.cpp, in the same order) with what
-// WebGL 2 has: GLSL ES 3.00, no polygon mode and no texture swizzle. The wheel arrives in browser units
-// and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around only while the page
-// holds the pointer lock.
-#include "app/platform.hpp"
+// The browser's run: the frames as the page's animation frames, each reported to the page. The wheel
+// arrives in browser units and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around
+// only while the page holds the pointer lock.
+#include "app/run_driver.hpp"
 
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
-#include <vector>
-
-#include "app/browser_glsl_es_rewrite.hpp"
-#include "app/browser_line_indices.hpp"
 #include "app/browser_page.hpp"
-#include "app/browser_texels.hpp"
 #include "app/browser_wheel.hpp"
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
@@ -55,8 +48,6 @@ void cursorWhileLocked(GLFWwindow* window, double x, double y) {
     handleCursor(window, x, y);
 }
 
-bool outlinesInsteadOfFaces = false;
-
 // The run that the animation frames carry on.
 GLFWwindow* runWindow = nullptr;
 void (*frameOfRun)() = nullptr;
@@ -78,39 +69,6 @@ void animationFrame() {
 
 } // namespace
 
-int loadGlEntryPoints() {
-    return gladLoadGLES2(glfwGetProcAddress);
-}
-
-std::string shaderTextForPlatform(const std::string& text) {
-    return rewriteForGlslEs(text);
-}
-
-MeshIndices fillMeshIndices(const GLuint* triangles, GLsizei count) {
-    // The outline that drawMesh draws in place of the faces follows the triangles in the same buffer.
-    std::vector<GLuint> indices(triangles, triangles + count);
-    const std::vector<unsigned> outline =
-        lineIndicesFromTriangles(triangles, static_cast<std::size_t>(count));
-    indices.insert(indices.end(), outline.begin(), outline.end());
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(sizeof(GLuint) * indices.size()),
-                 indices.data(), GL_STATIC_DRAW);
-    return {count, static_cast<GLsizei>(outline.size())};
-}
-
-void uploadTexture(const DecodedImage& image) {
-    // Grey goes up as the texels that the desktop's swizzle samples.
-    const bool grey = image.channels == 1 || image.channels == 2;
-    const std::vector<unsigned char> colour =
-        grey ? greyAsColour(image.pixels, image.width, image.height, image.channels)
-             : std::vector<unsigned char>{};
-    const unsigned char* pixels = grey ? colour.data() : image.pixels;
-    const GLenum format = image.channels == 2 || image.channels == 4 ? GL_RGBA : GL_RGB;
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), image.width, image.height, 0, format,
-                 GL_UNSIGNED_BYTE, pixels);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-}
-
 void installInput(GLFWwindow* window) {
     // The browser asks for the pointer lock here; it is granted only once the page is clicked.
     glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
@@ -119,21 +77,9 @@ void installInput(GLFWwindow* window) {
     glfwSetScrollCallback(window, scrollInDesktopNotches);
 }
 
-void installPageControls(ProgramResources& resources) {
+void installPageControls(ProgramResources& resources, int (*runAgain)()) {
     keepResourcesForPage(&resources);
-}
-
-void setFillMode(bool lines) {
-    outlinesInsteadOfFaces = lines;
-}
-
-void drawMesh(const MeshIndices& indices) {
-    if (outlinesInsteadOfFaces) {
-        const auto outlineStart = reinterpret_cast<const void*>(sizeof(GLuint) * indices.triangleCount);
-        glDrawElements(GL_LINES, indices.outlineCount, GL_UNSIGNED_INT, outlineStart);
-        return;
-    }
-    glDrawElements(GL_TRIANGLES, indices.triangleCount, GL_UNSIGNED_INT, nullptr);
+    keepRunAgainForPage(runAgain);
 }
 
 void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {

@@ -1,5 +1,5 @@
 // Grey images as colour texels, for WebGL 2, which has no texture swizzle.
-#include "app/browser_texels.hpp"
+#include "gl/browser_texels.hpp"
 
 #include <cstddef>
 

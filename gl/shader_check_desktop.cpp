@@ -6,7 +6,7 @@
 //
 // The worker's context and its draw overlap the program's own window, meshes and images, and its compiles
 // leave the driver's shader cache warm for the program's, so a normal start-up waits for little.
-#include "app/shader_check.hpp"
+#include "gl/shader_check.hpp"
 
 #include <GLFW/glfw3.h>
 #include <fcntl.h>
@@ -28,7 +28,7 @@
 #include <string>
 #include <thread>
 
-#include "render/shader_program.hpp"
+#include "gl/shader_program.hpp"
 
 namespace {
 
@@ -227,21 +227,11 @@ GLuint compiled(GLenum stage, const std::string& text) {
 
 // --- The program's side ---
 
-enum class TrialState { none, started, submitted, ended };
-
-struct Trial {
-    TrialState state = TrialState::none;
-    pid_t pid = -1;
-    int socket = -1;
-    int passedSteps = 0;
-    std::string failure;
-    Clock::time_point stepStart;
-};
-
-Trial trial;
+using Trial = ShaderCheckTrial;
+using TrialState = ShaderCheckTrial::State;
 
 // Ends the worker, if it still runs, and collects it; returns its wait status.
-int endWorker(bool kill) {
+int endWorker(Trial& trial, bool kill) {
     if (kill) {
         ::kill(trial.pid, SIGKILL);
     }
@@ -256,7 +246,7 @@ int endWorker(bool kill) {
 enum class Wait { arrived, ended, timedOut };
 
 // Waits for the worker's next report, which must be `expected`, until the deadline.
-Wait awaitReport(char expected, Clock::time_point deadline) {
+Wait awaitReport(const Trial& trial, char expected, Clock::time_point deadline) {
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (left.count() <= 0) {
@@ -280,24 +270,24 @@ Wait awaitReport(char expected, Clock::time_point deadline) {
 }
 
 // Every text passes from now on, as in a process without the check.
-void abandonTrial() {
-    endWorker(true);
+void abandonTrial(Trial& trial) {
+    endWorker(trial, true);
     trial.state = TrialState::none;
 }
 
-bool sendText(const std::string& text) {
+bool sendText(const Trial& trial, const std::string& text) {
     const std::uint64_t size = text.size();
     return writeAll(trial.socket, &size, sizeof size) && writeAll(trial.socket, text.data(), text.size());
 }
 
 // The line for a step that did not pass; the link and the draw are the pair's, not one text's.
-std::string failureFor(Wait wait, int step) {
+std::string failureFor(Trial& trial, Wait wait, int step) {
     const std::string seconds = std::to_string(shaderCheckStepSeconds);
     if (wait == Wait::timedOut) {
-        endWorker(true);
+        endWorker(trial, true);
         return "the driver's compiler did not finish within " + seconds + " s";
     }
-    const int status = endWorker(true);
+    const int status = endWorker(trial, true);
     if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemoryStatus) {
         return "the driver's compiler needed more than " + std::to_string(workerResidentLimitMib) + " MB";
     }
@@ -308,7 +298,7 @@ std::string failureFor(Wait wait, int step) {
 
 } // namespace
 
-void startShaderCheck() {
+void startShaderCheck(ShaderCheckTrial& trial) {
     if (trial.state != TrialState::none) {
         return;
     }
@@ -333,28 +323,29 @@ void startShaderCheck() {
     trial.socket = ends[0];
 }
 
-void submitShaderPair(const std::string& vertexText, const std::string& fragmentText) {
+void submitShaderPair(ShaderCheckTrial& trial, const std::string& vertexText,
+                      const std::string& fragmentText) {
     if (trial.state != TrialState::started) {
         return;
     }
     // A worker that cannot open its context has nothing to say about the texts.
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(shaderCheckStepSeconds);
-    if (awaitReport(readyReport, deadline) != Wait::arrived || !sendText(vertexText) ||
-        !sendText(fragmentText)) {
-        abandonTrial();
+    if (awaitReport(trial, readyReport, deadline) != Wait::arrived || !sendText(trial, vertexText) ||
+        !sendText(trial, fragmentText)) {
+        abandonTrial(trial);
         return;
     }
     trial.state = TrialState::submitted;
     trial.stepStart = Clock::now();
 }
 
-std::string awaitShaderCheck(ShaderCheckStep step) {
+std::string awaitShaderCheck(ShaderCheckTrial& trial, ShaderCheckStep step) {
     const int wanted = static_cast<int>(step) + 1;
     while (trial.state == TrialState::submitted && trial.passedSteps < wanted) {
-        const Wait wait = awaitReport(stepReports[trial.passedSteps],
+        const Wait wait = awaitReport(trial, stepReports[trial.passedSteps],
                                       trial.stepStart + std::chrono::seconds(shaderCheckStepSeconds));
         if (wait != Wait::arrived) {
-            trial.failure = failureFor(wait, trial.passedSteps);
+            trial.failure = failureFor(trial, wait, trial.passedSteps);
             trial.state = TrialState::ended;
             break;
         }
@@ -369,4 +360,11 @@ std::string awaitShaderCheck(ShaderCheckStep step) {
         }
     }
     return trial.state == TrialState::ended && trial.passedSteps < wanted ? trial.failure : "";
+}
+
+void endShaderCheck(ShaderCheckTrial& trial) {
+    if (trial.socket >= 0) {
+        endWorker(trial, true);
+    }
+    trial = ShaderCheckTrial{};
 }

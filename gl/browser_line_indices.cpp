@@ -1,5 +1,5 @@
 // The outline of a triangle list as GL_LINES indices.
-#include "app/browser_line_indices.hpp"
+#include "gl/browser_line_indices.hpp"
 
 #include <algorithm>
 #include <set>
