@@ -321,7 +321,7 @@ vec3 phong(Surface s)
 }
 
 // Type 7: Blinn-Phong
-// Type 6 with the Blinn-Phong highlight, at the same exponent.
+// As type 6, with the Blinn-Phong highlight at the same exponent.
 vec3 blinnPhong(Surface s)
 {
     return ambientTerm(material.ambient) + diffuseTerm(material.diffuse, s.N, s) +
@@ -339,8 +339,8 @@ vec3 lightingMaps(Surface s)
     return ambientTerm(Ka) + diffuseTerm(Kd, s.N, s) + blinnPhongTerm(Ks, s.N, s);
 }
 
-// Type 9: normal mapped
-// Type 8 with N = normalize(TBN * n), n decoded from mtrlTex1.normalMap, where the light reaches.
+// Type 9: normal map
+// As type 8, with N = normalize(TBN * n), n decoded from mtrlTex1.normalMap, where the light reaches.
 vec3 normalMapped(Surface s)
 {
     vec3 Kd = texel1.diffuse.rgb;
@@ -352,7 +352,7 @@ vec3 normalMapped(Surface s)
 }
 
 // Type 10: cut-out
-// Type 8's model with set 2's maps (Kd = mtrlTex2.diffuse.rgb, O = mtrlTex2.ambient, Ks = mtrlTex2.specular);
+// As type 8, with set 2's maps (Kd = mtrlTex2.diffuse.rgb, O = mtrlTex2.ambient, Ks = mtrlTex2.specular);
 // the fragment is discarded where mtrlTex2.diffuse.a < 0.5, so the background shows through the leaf's
 // transparent texels (the program enables no blending). Every read came before this discard, so no
 // implicit-derivative lookup sits in the divergent flow after it.
