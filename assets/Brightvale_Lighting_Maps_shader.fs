@@ -198,8 +198,9 @@ bool lightReaches(Surface s)
 // On a CPU rasteriser a texture read is most of a fragment's cost, and a driver that does not skip an
 // untaken branch (llvmpipe) runs every read in the shader for every fragment. So each map is read once, here,
 // before any type runs, and only as the table says: a read that the fragment does not use is sent to one
-// fixed texel, where it costs least. A driver that skips untaken branches (SwiftShader, in the browser) skips
-// them all for the types that read nothing. See "Frame cost" in the README.
+// fixed texel, where it costs least. main computes the surface for every type for the same reason. The page
+// gives the shader as shipped a guard around each read and around the surface, which its driver
+// (SwiftShader) skips where untaken; here they would cost. See "Frame cost" in the README.
 
 // What one set's maps hold at this fragment, under its samplers' names. texture and diffuse are one image
 // (the program binds one texture object behind both units), read once.
@@ -256,23 +257,25 @@ vec4 readIf(bool used, sampler2D map, vec2 unused)
     return texture(map, used ? texCoord : unused);
 }
 
+// Read blurrier than the rest, so that the rim it raises spans a few pixels.
+vec4 readBlurredIf(bool used, sampler2D map, vec2 unused)
+{
+    return texture(map, used ? texCoord : unused, rimBlur);
+}
+
 void readMaterialTextures(int reads)
 {
-    texel1 = MaterialTexels(vec4(0.0), vec4(0.0), vec3(0.0), vec3(0.0), vec4(0.0));
-    texel2 = texel1;
-    if (reads != 0) {
-        vec2 unused = unusedCoord();
-        texel1.texture = readIf((reads & colour1) != 0, mtrlTex1.texture, unused);
-        texel1.ambient = readIf((reads & ambient1) != 0, mtrlTex1.ambient, unused).rgb;
-        texel1.specular = readIf((reads & specular1) != 0, mtrlTex1.specular, unused).rgb;
-        texel1.normalMap = readIf((reads & normals1) != 0, mtrlTex1.normalMap, unused);
-        texel2.texture = readIf((reads & colour2) != 0, mtrlTex2.texture, unused);
-        texel2.ambient = readIf((reads & ambient2) != 0, mtrlTex2.ambient, unused).rgb;
-        texel2.specular = readIf((reads & specular2) != 0, mtrlTex2.specular, unused).rgb;
-        texel2.normalMap = texture(mtrlTex2.normalMap, (reads & height2) != 0 ? texCoord : unused, rimBlur);
-        texel1.diffuse = texel1.texture;
-        texel2.diffuse = texel2.texture;
-    }
+    vec2 unused = unusedCoord();
+    texel1.texture = readIf((reads & colour1) != 0, mtrlTex1.texture, unused);
+    texel1.ambient = readIf((reads & ambient1) != 0, mtrlTex1.ambient, unused).rgb;
+    texel1.specular = readIf((reads & specular1) != 0, mtrlTex1.specular, unused).rgb;
+    texel1.normalMap = readIf((reads & normals1) != 0, mtrlTex1.normalMap, unused);
+    texel2.texture = readIf((reads & colour2) != 0, mtrlTex2.texture, unused);
+    texel2.ambient = readIf((reads & ambient2) != 0, mtrlTex2.ambient, unused).rgb;
+    texel2.specular = readIf((reads & specular2) != 0, mtrlTex2.specular, unused).rgb;
+    texel2.normalMap = readBlurredIf((reads & height2) != 0, mtrlTex2.normalMap, unused);
+    texel1.diffuse = texel1.texture;
+    texel2.diffuse = texel2.texture;
 }
 
 // ---- The rendering types --------------------------------------------------------------------------------
@@ -398,52 +401,46 @@ void main()
     int type = isMarker != 0 ? 0 : renderingType;
     bool known = type >= 0 && type <= 11;
     readMaterialTextures(known ? readsOfType[type] : 0);
+    Surface s = surfaceSeen();
     vec3 colour;
-    if (type >= 5 && type <= 11) {
-        // Only the lit types see the surface.
-        Surface s = surfaceSeen();
-        switch (type) {
-        case 5:
-            colour = diffuse(s);
-            break;
-        case 6:
-            colour = phong(s);
-            break;
-        case 7:
-            colour = blinnPhong(s);
-            break;
-        case 8:
-            colour = lightingMaps(s);
-            break;
-        case 9:
-            colour = normalMapped(s);
-            break;
-        case 10:
-            colour = cutOut(s);
-            break;
-        default:
-            colour = fullModel(s);
-            break;
-        }
-    } else {
-        switch (type) {
-        case 0:
-            colour = light.specular;
-            break;
-        case 2:
-            colour = colourTexture();
-            break;
-        case 3:
-            colour = decal();
-            break;
-        case 4:
-            colour = ambient();
-            break;
-        default:
-            // Type 1; the program keeps renderingType within 1 to 11, and anything else shows the same.
-            colour = vertexColourType();
-            break;
-        }
+    switch (type) {
+    case 0:
+        colour = light.specular;
+        break;
+    case 2:
+        colour = colourTexture();
+        break;
+    case 3:
+        colour = decal();
+        break;
+    case 4:
+        colour = ambient();
+        break;
+    case 5:
+        colour = diffuse(s);
+        break;
+    case 6:
+        colour = phong(s);
+        break;
+    case 7:
+        colour = blinnPhong(s);
+        break;
+    case 8:
+        colour = lightingMaps(s);
+        break;
+    case 9:
+        colour = normalMapped(s);
+        break;
+    case 10:
+        colour = cutOut(s);
+        break;
+    case 11:
+        colour = fullModel(s);
+        break;
+    default:
+        // Type 1; the program keeps renderingType within 1 to 11, and anything else shows the same.
+        colour = vertexColourType();
+        break;
     }
     fragColour = vec4(colour, 1.0);
 }
