@@ -6,6 +6,7 @@
 // and their frames compared pixel by pixel. A benchmark, not a test:
 //   node tests/web/frame_rate.mjs [--cores=N] [--compare=FILE] [--scene=squares|cubes|both] [--types=LIST]
 //                                 [--moments=N] [--rounds=N] [--span=SECONDS]
+// --rounds=0 compares the frames only.
 // --cores=N pins Chromium and this script to the first N processors the process may use (taskset).
 import {spawnSync} from 'node:child_process';
 import {readFileSync} from 'node:fs';
@@ -100,12 +101,16 @@ function framesPerSecond(seconds) {
     }), seconds);
 }
 
-function differingPixels(a, b) {
-    let count = 0;
+// The pixels that differ in any channel, and the largest difference of a channel.
+function differences(a, b) {
+    let pixels = 0;
+    let largest = 0;
     for (let i = 0; i < a.data.length; i += 4) {
-        count += a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2];
+        const step = Math.max(...[0, 1, 2].map((c) => Math.abs(a.data[i + c] - b.data[i + c])));
+        pixels += step > 0 ? 1 : 0;
+        largest = Math.max(largest, step);
     }
-    return count;
+    return {pixels, largest};
 }
 
 const median = (values) => {
@@ -143,10 +148,14 @@ if (compared) {
                     await show(type, moment);
                     shots.push(decodePng(await page.canvasPng()));
                 }
-                const pixels = differingPixels(shots[0], shots[1]);
+                const {pixels, largest} = differences(shots[0], shots[1]);
                 frames += 1;
                 differing += pixels > 0 ? 1 : 0;
                 most = Math.max(most, pixels);
+                if (pixels > 0) {
+                    console.log(`  ${wanted} type ${type} at ${moment.toFixed(2)} s: ${pixels} pixels differ, ` +
+                                `by up to ${largest}`);
+                }
             }
         }
     }
@@ -154,6 +163,11 @@ if (compared) {
                 `${differing} differ (at most ${most} pixels)`);
 }
 
+if (options.rounds === 0) {
+    await browser.close();
+    server.close();
+    process.exit(0);
+}
 console.log(compared ? '\n| scene | type | shipped frames/s | spread | compare frames/s | spread | shipped ÷ compare |\n' +
                        '|---|---:|---:|---|---:|---|---:|'
                      : '\n| scene | type | frames/s | spread |\n|---|---:|---:|---|');
