@@ -91,13 +91,11 @@ std::string rewriteForGlslEs(const std::string& source) {
 namespace {
 
 // Each line of the shipped fragment shader that the browser's guards replace, and its replacement.
-const std::array<std::pair<const char*, const char*>, 4> shippedFragmentGuards = {{
+const std::array<std::pair<const char*, const char*>, 2> shippedFragmentGuards = {{
     {"    return texture(map, used ? texCoord : unused);",
      "    if (used) { return texture(map, texCoord); } return vec4(0.0);"},
     {"    return texture(map, used ? texCoord : unused, rimBlur);",
      "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"},
-    {"    vec2 unused = unusedCoord();", "    if (reads == 0) { return; } vec2 unused = unusedCoord();"},
-    {"    Surface s = surfaceSeen();", "    Surface s; if (type >= 5 && type <= 11) { s = surfaceSeen(); }"},
 }};
 
 // Where `line` stands alone in `text` (a whole line, once), or npos.

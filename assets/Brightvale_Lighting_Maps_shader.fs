@@ -198,9 +198,9 @@ bool lightReaches(Surface s)
 // On a CPU rasteriser a texture read is most of a fragment's cost, and a driver that does not skip an
 // untaken branch (llvmpipe) runs every read in the shader for every fragment. So each map is read once, here,
 // before any type runs, and only as the table says: a read that the fragment does not use is sent to one
-// fixed texel, where it costs least. main computes the surface for every type for the same reason. The page
-// gives the shader as shipped a guard around each read and around the surface, which its driver
-// (SwiftShader) skips where untaken; here they would cost. See "Frame cost" in the README.
+// fixed texel, where it costs least. A driver that skips untaken branches (SwiftShader, in the page) skips
+// them all for a type that reads no map; the page also guards each read of the shader as shipped, which
+// llvmpipe would pay for. See "Frame cost" in the README.
 
 // What one set's maps hold at this fragment, under its samplers' names. texture and diffuse are one image
 // (the program binds one texture object behind both units), read once.
@@ -263,8 +263,14 @@ vec4 readBlurredIf(bool used, sampler2D map, vec2 unused)
     return texture(map, used ? texCoord : unused, rimBlur);
 }
 
+// A type whose entry lists no map reads none, and sees zero in every texel.
 void readMaterialTextures(int reads)
 {
+    texel1 = MaterialTexels(vec4(0.0), vec4(0.0), vec3(0.0), vec3(0.0), vec4(0.0));
+    texel2 = texel1;
+    if (reads == 0) {
+        return;
+    }
     vec2 unused = unusedCoord();
     texel1.texture = readIf((reads & colour1) != 0, mtrlTex1.texture, unused);
     texel1.ambient = readIf((reads & ambient1) != 0, mtrlTex1.ambient, unused).rgb;
@@ -401,7 +407,11 @@ void main()
     int type = isMarker != 0 ? 0 : renderingType;
     bool known = type >= 0 && type <= 11;
     readMaterialTextures(known ? readsOfType[type] : 0);
-    Surface s = surfaceSeen();
+    // Only the lit types see the surface.
+    Surface s;
+    if (type >= 5 && type <= 11) {
+        s = surfaceSeen();
+    }
     vec3 colour;
     switch (type) {
     case 0:

@@ -127,11 +127,9 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-// The four lines that the guards replace, in a small text of their own.
+// The lines that the guards replace, in a small text of their own.
 const std::string guardedLines = "vec4 readIf()\n{\n    return texture(map, used ? texCoord : unused);\n}\n"
-                                 "    return texture(map, used ? texCoord : unused, rimBlur);\n"
-                                 "    vec2 unused = unusedCoord();\n"
-                                 "    Surface s = surfaceSeen();\n";
+                                 "    return texture(map, used ? texCoord : unused, rimBlur);\n";
 
 std::string crLf(std::string text) {
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
@@ -171,9 +169,7 @@ TEST(ShippedFragmentGuards, GuardTheShippedTextLineForLineAndCompileAsEs300) {
     }
     EXPECT_EQ(changed, (std::vector<std::string>{
                            "    if (used) { return texture(map, texCoord); } return vec4(0.0);",
-                           "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);",
-                           "    if (reads == 0) { return; } vec2 unused = unusedCoord();",
-                           "    Surface s; if (type >= 5 && type <= 11) { s = surfaceSeen(); }"}));
+                           "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"}));
     const ScratchDirectory scratch("glsl_es");
     const auto [status, output] = validate(scratch, "guarded.frag", rewriteForGlslEs(guarded));
     EXPECT_EQ(status, 0) << output;
@@ -194,12 +190,13 @@ INSTANTIATE_TEST_SUITE_P(
         GuardCase{"OneSpaceLess", guardedLines.substr(1), guardedLines, false},
         GuardCase{"ShippedTextEdited", shippedFragment() + " ", shippedFragment(), false},
         // A shipped text without one of the lines, or with one twice or inside a longer line, is left alone.
-        GuardCase{"LineMissing", guardedLines.substr(0, guardedLines.rfind("    Surface")),
-                  guardedLines.substr(0, guardedLines.rfind("    Surface")), false},
-        GuardCase{"LineTwice", guardedLines + "    Surface s = surfaceSeen();\n",
-                  guardedLines + "    Surface s = surfaceSeen();\n", false},
-        GuardCase{"LineWithinALongerOne", guardedLines + "x    Surface s = surfaceSeen();\n",
-                  guardedLines + "x    Surface s = surfaceSeen();\n", true},
+        GuardCase{"LineMissing", guardedLines.substr(0, guardedLines.rfind("    return")),
+                  guardedLines.substr(0, guardedLines.rfind("    return")), false},
+        GuardCase{"LineTwice", guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n",
+                  guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n", false},
+        GuardCase{"LineWithinALongerOne",
+                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n",
+                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n", true},
         GuardCase{"Empty", "", "", false}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
 
