@@ -2,7 +2,9 @@
 #include "gl/browser_glsl_es_rewrite.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <utility>
 
 namespace {
 
@@ -84,4 +86,48 @@ std::string rewriteForGlslEs(const std::string& source) {
         ++lineNumber;
     }
     return source;
+}
+
+namespace {
+
+// Each line of the shipped fragment shader that the browser's guards replace, and its replacement.
+const std::array<std::pair<const char*, const char*>, 2> shippedFragmentGuards = {{
+    {"    return texture(map, used ? texCoord : unused);",
+     "    if (used) { return texture(map, texCoord); } return vec4(0.0);"},
+    {"    return texture(map, used ? texCoord : unused, rimBlur);",
+     "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"},
+}};
+
+// Where `line` stands alone in `text` (a whole line, once), or npos.
+std::size_t onlyLine(const std::string& text, const std::string& line) {
+    std::size_t found = std::string::npos;
+    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+        const bool starts = at == 0 || text[at - 1] == '\n';
+        const std::size_t end = at + line.size();
+        const bool ends = end == text.size() || text[end] == '\n' || text[end] == '\r';
+        if (starts && ends) {
+            if (found != std::string::npos) {
+                return std::string::npos;
+            }
+            found = at;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+std::string guardShippedFragmentShader(const std::string& source, const std::string& shipped) {
+    if (source != shipped) {
+        return source;
+    }
+    std::string guarded = source;
+    for (const auto& [line, replacement] : shippedFragmentGuards) {
+        const std::size_t at = onlyLine(guarded, line);
+        if (at == std::string::npos) {
+            return source;
+        }
+        guarded.replace(at, std::string(line).size(), replacement);
+    }
+    return guarded;
 }

@@ -13,3 +13,12 @@
 // Text without that version line (an empty source after a failed read, say) is returned unchanged, for the
 // compiler to reject as it would on the desktop.
 std::string rewriteForGlslEs(const std::string& source);
+
+// The browser's guards for the fragment shader as shipped: each texture read made only where the type uses
+// it, so that a driver that skips untaken branches (SwiftShader) pays only for the maps a type reads. On
+// llvmpipe the same guards cost, so the desktop text has none. A read that they skip is one that the shipped
+// text's types never use (a type's entry in its table lists every map it uses), so the frames are the same;
+// an edited text may use one, so the guards apply only where `source` is `shipped` byte for byte, and only
+// if every line they replace is found exactly once (otherwise `source` is returned unchanged). Each
+// replacement is one line, so line numbers stay.
+std::string guardShippedFragmentShader(const std::string& source, const std::string& shipped);

@@ -504,14 +504,14 @@ function describeType(type) {
 }
 
 // The fragment shader's function of the type shown, at the top of its view: each type's function follows a
-// comment line that starts with its number ("// 5 diffuse: ..."). Not while the learner is editing there.
+// comment line "// Type N: <name>" (a logic test holds them). Not while the learner is editing there.
 function bringTypeIntoView(type) {
     const view = shaderViews.fragment;
     if (!view || document.getElementById('shader-view').contains(document.activeElement)) {
         return;
     }
     const lines = view.text().split('\n');
-    const at = lines.findIndex((line) => line.startsWith(`// ${type} `));
+    const at = lines.findIndex((line) => line.startsWith(`// Type ${type}: `));
     if (at >= 0) {
         view.showLine(at + 1);
     }

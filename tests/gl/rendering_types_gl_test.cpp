@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "tests/gl/content_frames.hpp"
 #include "tests/gl/scene_raycast.hpp"
 #include "tests/support/case_label.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace {
 
@@ -238,6 +242,55 @@ TEST_P(ShadedTypesByScene, TypeTenShowsTheBackgroundThroughTheLeafsTransparentTe
     }
     EXPECT_GT(transparent, 100);
     EXPECT_GT(opaque, 100);
+}
+
+// The lesson's own edit: type 5 turned into half-Lambert, D = light.diffuse * Kd * (0.5 * N.L + 0.5), in
+// its function alone. The faces that the light does not reach, which show the ambient term alone (type 4's
+// colour) as shipped, then brighten too: nothing after the type's function cuts the light off.
+TEST_P(ShadedTypesByScene, AHalfLambertEditOfTypeFiveWrapsIntoTheShadow) {
+    const SceneCase& c = GetParam();
+    freezeSceneClockAt(c.seconds);
+    inputFlags.toggleS = c.toggleS;
+    const Frame ambient = renderType(4);
+    const Frame lambert = renderType(5);
+
+    std::ifstream shipped(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
+    std::stringstream text;
+    text << shipped.rdbuf();
+    std::string fragment = text.str();
+    const std::size_t marker = fragment.find("// Type 5: diffuse\n");
+    ASSERT_NE(marker, std::string::npos);
+    const std::size_t line = fragment.find("    return ", marker);
+    ASSERT_NE(line, std::string::npos);
+    fragment.replace(line, fragment.find('\n', line) - line,
+                     "    return ambientTerm(material.ambient) + "
+                     "light.diffuse * material.diffuse * (0.5 * dot(s.N, s.L) + 0.5);");
+    const ScratchDirectory edited("half_lambert");
+    edited.write("Brightvale_Lighting_Maps_shader.fs", fragment);
+    std::filesystem::copy_file(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.vs",
+                               edited.file("Brightvale_Lighting_Maps_shader.vs"));
+    std::filesystem::create_directory_symlink(std::string(BRIGHTVALE_ASSETS_DIR) + "/resources",
+                                              edited.file("resources"));
+    startup_.reset();
+    startup_.emplace(edited.path().string());
+    ASSERT_EQ(startup_->report(), "") << "the edited shader does not build";
+    const Frame halfLambert = renderType(5);
+
+    int shadowed = 0;
+    int brightened = 0;
+    for (int y = 0; y < frames::height; ++y) {
+        for (int x = 0; x < frames::width; ++x) {
+            const Rgb seen = ambient.at(x, y);
+            if (frames::isClearColour(seen) || seen == Rgb{255, 255, 255} || lambert.at(x, y) != seen) {
+                continue;
+            }
+            ++shadowed;
+            const Rgb wrapped = halfLambert.at(x, y);
+            brightened += wrapped[0] + wrapped[1] + wrapped[2] > seen[0] + seen[1] + seen[2] + 3 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(shadowed, 1000) << "no face in the shadow to show the wrap";
+    EXPECT_GT(brightened, shadowed * 9 / 10) << shadowed << " pixels in the shadow";
 }
 
 } // namespace

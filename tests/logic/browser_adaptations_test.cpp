@@ -114,6 +114,94 @@ TEST(GlslEsRewriteOfTheShaderPair, ErrorsNameTheOriginalLines) {
 
 namespace {
 
+std::string shippedFragment() {
+    return readFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines that the guards replace, in a small text of their own.
+const std::string guardedLines = "vec4 readIf()\n{\n    return texture(map, used ? texCoord : unused);\n}\n"
+                                 "    return texture(map, used ? texCoord : unused, rimBlur);\n";
+
+std::string crLf(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
+        text.insert(at, "\r");
+    }
+    return text;
+}
+
+struct GuardCase {
+    const char* name;
+    std::string source;
+    std::string shipped;
+    bool guarded;
+};
+
+void PrintTo(const GuardCase& guard, std::ostream* out) {
+    *out << guard.name;
+}
+
+class ShippedFragmentGuards : public ::testing::TestWithParam<GuardCase> {};
+
+} // namespace
+
+// The shipped text gets each guard, one line for one line, and stays valid GLSL ES 3.00 once rewritten.
+TEST(ShippedFragmentGuards, GuardTheShippedTextLineForLineAndCompileAsEs300) {
+    const std::string shipped = shippedFragment();
+    ASSERT_FALSE(shipped.empty());
+    const std::string guarded = guardShippedFragmentShader(shipped, shipped);
+    const std::vector<std::string> before = linesOf(shipped);
+    const std::vector<std::string> after = linesOf(guarded);
+    ASSERT_EQ(after.size(), before.size());
+    std::vector<std::string> changed;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (before[i] != after[i]) {
+            changed.push_back(after[i]);
+        }
+    }
+    EXPECT_EQ(changed, (std::vector<std::string>{
+                           "    if (used) { return texture(map, texCoord); } return vec4(0.0);",
+                           "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"}));
+    const ScratchDirectory scratch("glsl_es");
+    const auto [status, output] = validate(scratch, "guarded.frag", rewriteForGlslEs(guarded));
+    EXPECT_EQ(status, 0) << output;
+}
+
+TEST_P(ShippedFragmentGuards, ApplyOnlyToTheShippedTextWithEveryLineOnce) {
+    const std::string result = guardShippedFragmentShader(GetParam().source, GetParam().shipped);
+    EXPECT_EQ(result != GetParam().source, GetParam().guarded) << result;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ShippedFragmentGuards,
+    ::testing::Values(
+        GuardCase{"TheShippedText", guardedLines, guardedLines, true},
+        GuardCase{"CrLfLineEnds", crLf(guardedLines), crLf(guardedLines), true},
+        // Edited texts, however small the edit, are drawn as written.
+        GuardCase{"OneCommentMore", guardedLines + "// edited\n", guardedLines, false},
+        GuardCase{"OneSpaceLess", guardedLines.substr(1), guardedLines, false},
+        GuardCase{"ShippedTextEdited", shippedFragment() + " ", shippedFragment(), false},
+        // A shipped text without one of the lines, or with one twice or inside a longer line, is left alone.
+        GuardCase{"LineMissing", guardedLines.substr(0, guardedLines.rfind("    return")),
+                  guardedLines.substr(0, guardedLines.rfind("    return")), false},
+        GuardCase{"LineTwice", guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n",
+                  guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n", false},
+        GuardCase{"LineWithinALongerOne",
+                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n",
+                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n", true},
+        GuardCase{"Empty", "", "", false}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+
+namespace {
+
 std::vector<std::pair<unsigned, unsigned>> edges(const std::vector<unsigned>& lines) {
     std::vector<std::pair<unsigned, unsigned>> result;
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {

@@ -106,7 +106,7 @@ test('the current type\'s function comes into view in the fragment shader, and t
         await page.page.$eval('#shader-view', (host) => host.scrollIntoView({block: 'center'}));
         await page.waitForFrames(2);
         const top = await drawnLines(page);
-        assert.ok(top.lines.some((line) => line.startsWith(`// ${type} `)), `type ${type}: ${top.lines[0]}`);
+        assert.ok(top.lines.some((line) => line.startsWith(`// Type ${type}: `)), `type ${type}: ${top.lines[0]}`);
         assert.match(await page.page.$eval('#canvas', (canvas) => canvas.getAttribute('aria-label')),
                      new RegExp(`rendering type ${type}, ${name}, squares`));
     }
