@@ -46,7 +46,7 @@ class Descriptor {
 // (still being written, or on purpose) fails rather than filling memory.
 std::string readShaderFile(const char* path) {
     const Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
+    struct stat status{};
     if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_size > maxShaderFileBytes) {
         failRead();

@@ -25,7 +25,7 @@ std::FILE* openImageFile(const char* path) {
     if (descriptor < 0) {
         return nullptr;
     }
-    struct stat status {};
+    struct stat status{};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxImageFileBytes) {
         close(descriptor);
         return nullptr;

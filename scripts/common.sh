@@ -14,7 +14,7 @@ program_packages=(
 test_packages=(
     "${program_packages[@]}"
     libgtest-dev libgmock-dev
-    clang-format
+    clang-format-19
     glslang-tools
 )
 # What the browser build, its page check and its tests need: the compiler, the browser, and Node.js for the
