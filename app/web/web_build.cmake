@@ -26,7 +26,8 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} app/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               app/shader_check_web.cpp app/browser_page.cpp)
+                               app/shader_check_web.cpp app/browser_page.cpp app/regular_file_posix.cpp
+                               app/standard_descriptors.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/app/web/include)
