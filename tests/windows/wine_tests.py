@@ -2,7 +2,7 @@
 """The Windows build under wine, on the display of $DISPLAY (scripts/test gives it a private Xvfb):
 
   logic   the cross-compiled logic tests
-  smoke   the .exe's version line (the Linux program's, through wine's WGL) and its first frames; the
+  smoke   the zip unpacked, and its .exe's version line (the Linux program's, through wine's WGL) and its first frames; the
           gallery tool's frame of type 1 (drawn by the same code, statically linked the same way, at the
           gallery's frozen moment) against the Linux gallery tool's, within the web layer's tolerance
   e2e     the .exe driven by xdotool: R, S and M seen through a probe shader pair, a Shift+wheel notch whose
@@ -19,6 +19,7 @@ import sys
 import tempfile
 import threading
 import time
+import zipfile
 
 DEADLINE_SECONDS = 120
 # As the web layer's frame comparison (tests/web/harness.mjs): channels within 16, at most 1000 pixels off.
@@ -152,6 +153,15 @@ class Session:
             raise Failure("the program ended (status %s) before the line" % self.process.wait())
         return line
 
+    def rest(self):
+        """What the program printed after the lines taken so far, once it has ended."""
+        lines = []
+        while True:
+            line = self.lines.get(timeout=DEADLINE_SECONDS)
+            if line is None:
+                return lines
+            lines.append(line)
+
     def find_window(self):
         found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name",
                                 "^Brightvale_Lighting_Maps$"], capture_output=True, text=True,
@@ -227,8 +237,11 @@ def run_logic(arguments, environment):
 
 
 def run_smoke(arguments, environment, linux_version, scratch):
-    run_directory = os.path.dirname(arguments.exe)
-    session = Session(["wine", arguments.exe], run_directory, environment)
+    # The .exe as a learner gets it: the zip's folder alone, with no build tree or DLL beside it.
+    with zipfile.ZipFile(arguments.zip) as package:
+        package.extractall(os.path.join(scratch, "unpacked"))
+    unpacked = os.path.join(scratch, "unpacked", "Brightvale_Lighting_Maps")
+    session = Session(["wine", os.path.join(unpacked, "Brightvale_Lighting_Maps.exe")], unpacked, environment)
     try:
         version = session.next_line()
         if version != linux_version:
@@ -238,12 +251,16 @@ def run_smoke(arguments, environment, linux_version, scratch):
         status = session.quit()
         if status != 0:
             raise Failure("Escape: exit status %d" % status)
+        # Every file of the folder read: no failure line.
+        printed = session.rest()
+        if printed:
+            raise Failure("printed after the version line: %r" % printed)
     finally:
         session.close()
 
     windows_frames = os.path.join(scratch, "windows-frames")
     linux_frames = os.path.join(scratch, "linux-frames")
-    subprocess.run(["wine", arguments.gallery_exe, windows_frames, run_directory], env=environment, check=True,
+    subprocess.run(["wine", arguments.gallery_exe, windows_frames, unpacked], env=environment, check=True,
                    stdout=subprocess.DEVNULL, timeout=600)
     subprocess.run([arguments.linux_gallery, linux_frames], check=True, stdout=subprocess.DEVNULL, timeout=600)
     frame = "type_01_vertex_colour.png"
@@ -302,6 +319,7 @@ def run_e2e(arguments, environment, linux_echo, scratch):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--zip", required=True)
     parser.add_argument("--logic-tests", required=True)
     parser.add_argument("--gallery-exe", required=True)
     parser.add_argument("--linux-program", required=True)
