@@ -14,8 +14,10 @@
 #include "input/program_state.hpp"
 #include "input/scroll_tuning.hpp"
 
-// The page's side (app/web/shell.html): the units of the wheel event being handled, the count of frames
-// drawn, and the end of the run.
+// The page's side (app/web/shell.html): the deltas and units of the wheel event being handled, the count of
+// frames drawn, and the end of the run.
+EM_JS(double, lastWheelDeltaX, (), { return Module['wheelDeltaX'] || 0; });
+EM_JS(double, lastWheelDeltaY, (), { return Module['wheelDeltaY'] || 0; });
 EM_JS(int, lastWheelDeltaMode, (), { return Module['wheelDeltaMode'] || 0; });
 EM_JS(void, reportFrameDrawn, (int frames), { Module['framesDrawn'] = frames; });
 EM_JS(void, reportRunEnded, (), {
@@ -27,11 +29,14 @@ EM_JS(void, reportRunEnded, (), {
 
 namespace {
 
-void scrollInDesktopNotches(GLFWwindow* window, double xDelta, double yDelta) {
+void scrollInDesktopNotches(GLFWwindow* window, double /*xOffset*/, double /*yOffset*/) {
     // One call per notch with one notch's offset, as GLFW calls back on the desktop, so that the echo
-    // lines are the desktop's.
+    // lines are the desktop's. The event's own deltas are taken from the page: emscripten's GLFW passes
+    // them on as they are in 3.1.6 (Debian 12), and its own count of steps, rounded away from zero, in
+    // 3.1.69 (Debian 13).
     static WheelNotches wheel;
-    const int notches = wheel.add(xDelta, yDelta, lastWheelDeltaMode(), inputFlags.shiftHeld);
+    const int notches =
+        wheel.add(lastWheelDeltaX(), lastWheelDeltaY(), lastWheelDeltaMode(), inputFlags.shiftHeld);
     for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
         handleScroll(window, 0.0, notches > 0 ? 1.0 : -1.0);
     }

@@ -1,15 +1,14 @@
 // The one linked GL program built from the external shader pair, and its uniform setters.
 #include "gl/shader_program.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include "gl/platform.hpp"
+#include "gl/regular_file.hpp"
 #include "gl/shader_check.hpp"
 
 namespace {
@@ -24,57 +23,36 @@ namespace {
     throw std::ios_base::failure("");
 }
 
-class Descriptor {
-  public:
-    explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-    ~Descriptor() {
-        if (descriptor_ >= 0) {
-            close(descriptor_);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return descriptor_; }
-
-  private:
-    int descriptor_;
-};
-
-// Reads a whole shader file through one descriptor, so that what is checked is what is read. The open does
-// not block (a FIFO would wait for a writer); the descriptor must name a regular file of at most
-// maxShaderFileBytes; and the read stops one byte past the limit, so a file that grows after the check
-// (still being written, or on purpose) fails rather than filling memory.
+// Reads a whole shader file through one handle, so that what is checked is what is read: it must name a
+// regular file of at most maxShaderFileBytes (a FIFO is refused without waiting for a writer), and the read
+// stops one byte past the limit, so a file that grows after the check (still being written, or on purpose)
+// fails rather than filling memory.
 std::string readShaderFile(const char* path) {
-    const Descriptor file(open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat status {};
-    if (file.get() < 0 || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size > maxShaderFileBytes) {
+    std::int64_t size = 0;
+    std::FILE* file = openRegularFile(path, maxShaderFileBytes, &size);
+    if (file == nullptr) {
         failRead();
     }
     const std::size_t limit = static_cast<std::size_t>(maxShaderFileBytes);
     // Sized by the file as it was checked, plus the one byte that tells a longer file.
-    std::string text(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
     std::size_t length = 0;
     for (;;) {
         if (length == text.size()) {
             if (length > limit) {
-                failRead();
+                break;
             }
             text.resize(std::min(limit + 1, text.size() * 2));
         }
-        const ssize_t got = read(file.get(), &text[length], text.size() - length);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            failRead();
-        }
+        const std::size_t got = std::fread(&text[length], 1, text.size() - length, file);
+        length += got;
         if (got == 0) {
             break;
         }
-        length += static_cast<std::size_t>(got);
     }
-    if (length > limit) {
+    const bool failed = std::ferror(file) != 0 || length > limit;
+    std::fclose(file);
+    if (failed) {
         failRead();
     }
     text.resize(length);

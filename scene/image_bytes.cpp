@@ -102,7 +102,7 @@ bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes) {
     std::rewind(file);
     // Sized by the file's length now and grown while it still fills the buffer: a file still being
     // written may have grown since, and a file beyond maxBytes is noticed by its byte after them.
-    struct stat status {};
+    struct stat status{};
     std::size_t capacity = 1 << 16;
     if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
         capacity = static_cast<std::size_t>(status.st_size) + 1;

@@ -1,15 +1,12 @@
 // Turns one image file into a mipmapped, repeating 2D texture.
 #include "scene/texture_loading.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <stb_image.h>
 
 #include <iostream>
 
 #include "gl/platform.hpp"
+#include "gl/regular_file.hpp"
 #include "scene/decoder_memory.hpp"
 #include "scene/image_bytes.hpp"
 #include "scene/image_size_check.hpp"
@@ -18,23 +15,10 @@
 namespace {
 
 // Opens path only if it names a regular file of at most maxImageFileBytes: a FIFO would block the read (and
-// its open, hence O_NONBLOCK), a device such as /dev/zero never ends. The descriptor that is judged is the
-// one that is read, so the file cannot change kind in between.
+// its open), a device such as /dev/zero never ends.
 std::FILE* openImageFile(const char* path) {
-    const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        return nullptr;
-    }
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxImageFileBytes) {
-        close(descriptor);
-        return nullptr;
-    }
-    std::FILE* file = fdopen(descriptor, "rb");
-    if (file == nullptr) {
-        close(descriptor);
-    }
-    return file;
+    std::int64_t size = 0;
+    return openRegularFile(path, maxImageFileBytes, &size);
 }
 
 GLint maxTextureSize() {

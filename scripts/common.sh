@@ -19,7 +19,7 @@ xvfb_options="-screen 0 1024x768x24 -nolisten tcp -noreset"
 test_packages=(
     "${program_packages[@]}"
     libgtest-dev libgmock-dev
-    clang-format
+    clang-format-19
     glslang-tools
 )
 # What the browser build, its page check and its tests need: the compiler, the browser, and Node.js for the
@@ -39,9 +39,37 @@ fuzz_packages=(
     cmake clang make
     libglfw3-dev python3-glad libstb-dev
 )
+# What scripts/windows needs to cross-compile the program for Windows: the compilers, dpkg-source for
+# GLFW's Debian source package, and GoogleTest's sources (Debian ships them) for the logic tests.
+windows_packages=(
+    cmake make
+    mingw-w64 dpkg-dev
+    python3-glad libstb-dev libglfw3-dev
+    googletest
+)
+# What the Windows layer of scripts/test needs on top: wine, a display and input.
+windows_test_packages=(
+    "${windows_packages[@]}"
+    wine wine64
+    xvfb xauth xdotool imagemagick
+)
 
 # What scripts/fresh-check needs to make a fresh Debian root.
 fresh_check_packages=(debootstrap)
+
+# The Debian mirror apt is configured with here: the first Debian URI of the deb822 sources, or of
+# sources.list.
+debian_mirror() {
+    local mirror=""
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+        mirror=$(awk '/^URIs:/ && $2 !~ /security/ {print $2; exit}' /etc/apt/sources.list.d/debian.sources)
+    fi
+    if [ -z "$mirror" ] && [ -f /etc/apt/sources.list ]; then
+        mirror=$(awk '$1 == "deb" && $0 !~ /security/ {for (i = 2; i <= NF; ++i) if ($i ~ /^[a-z]+:\/\//) {print $i; exit}}' \
+            /etc/apt/sources.list)
+    fi
+    echo "${mirror:-http://deb.debian.org/debian}"
+}
 
 ensure_packages() {
     local missing=()

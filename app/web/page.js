@@ -63,9 +63,11 @@ function show(text) {
 // The browser's own uses of the program's keys and wheel do not fire over the canvas: Ctrl+wheel zoom,
 // Shift+wheel sideways scrolling, the Alt menu, and the arrow keys scrolling the page. (This listener, too,
 // is registered through the wrapper above: keys in the page's controls keep their own uses.) The wheel listener is
-// registered before the program's own, so that the program sees the units of the event it handles.
+// registered before the program's own, so that the program sees the deltas and units of the event it handles.
 canvas.addEventListener('wheel', (event) => {
     event.preventDefault();
+    Module.wheelDeltaX = event.deltaX;
+    Module.wheelDeltaY = event.deltaY;
     Module.wheelDeltaMode = event.deltaMode;
 }, {passive: false, capture: true});
 const browserKeys = new Set(['Alt', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
@@ -118,6 +120,8 @@ function failureMessage(error) {
 var Module = {
     canvas: canvas,
     framesDrawn: 0,
+    wheelDeltaX: 0,
+    wheelDeltaY: 0,
     wheelDeltaMode: 0,
     programEnded: false,
     print: (text) => {
@@ -159,6 +163,17 @@ var Module = {
 window.addEventListener('error', (event) => {
     const [status, hintText] = failureMessage(event.error ?? event.message);
     settle(status, hintText, true);
+});
+
+// emscripten 3.1.69 fetches the data package and only logs a failed response (3.1.6 threw, which the listener
+// above shows); the page says it as the same failure.
+const pageFetch = window.fetch.bind(window);
+window.fetch = (...request) => pageFetch(...request).then((response) => {
+    if (!response.ok && new URL(response.url).pathname.endsWith('.data')) {
+        const [status, hintText] = failureMessage(new Error(`${response.status}: ${response.url}`));
+        settle(status, hintText, true);
+    }
+    return response;
 });
 
 // States in which the program cannot run at all: said before its script loads, which then starts nothing.

@@ -1,6 +1,7 @@
 // The real program over hostile and odd files in the places a user replaces by hand: each gets the line
 // that an unreadable file gets, the program goes on drawing within a bounded memory, and Escape ends it
 // with status 0. And the program started with its standard descriptors closed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +43,9 @@ struct Hostile {
     const char* label;
     void (*make)(const fs::path& path);
     bool regularFile;
+    // Whether a sound decoder may read the image (stb 2.27 refuses it, the stb of 2024 reads it): as an
+    // image, the file then loads without a line.
+    bool readByOtherDecoders = false;
 };
 
 void PrintTo(const Hostile& h, std::ostream* out) {
@@ -83,7 +87,7 @@ const Hostile hostileFiles[] = {
     {"PngInflatingToAGibibyte", crafted<inflatesToGib>, true},
     {"PnmWidthOf92Digits", crafted<pnmDigits>, true},
     {"HdrScanlineCutShort", crafted<hdrCutShort>, true},
-    {"JpegReadingUnsetHuffmanEntries", crafted<unsetEntries>, true},
+    {"JpegReadingUnsetHuffmanEntries", crafted<unsetEntries>, true, true},
     // Formats left out of the decoder: a crash, and undefined behaviour, in their readers.
     {"PicRunLongerThanItsScanline", crafted<picRun>, true},
     {"PsdTranslucentDarkPixel", crafted<psdPixel>, true},
@@ -177,8 +181,13 @@ TEST_P(HostileFileTest, GetsTheUnreadableFileLineAndTheRunGoesOn) {
 
     const std::vector<std::string> printed = runToEscape(directory_.path());
     if (!place.isShader) {
-        EXPECT_EQ(printed,
-                  std::vector<std::string>{std::string("Texture failed to load at path: ") + place.file});
+        const std::vector<std::string> refused{std::string("Texture failed to load at path: ") + place.file};
+        if (hostile.readByOtherDecoders) {
+            // Refused, or read by this decoder without a line; either way the run went on as checked above.
+            EXPECT_THAT(printed, testing::AnyOf(testing::Eq(refused), testing::IsEmpty()));
+        } else {
+            EXPECT_EQ(printed, refused);
+        }
     } else if (!hostile.regularFile) {
         // The read failure, then the compiler's and linker's reports on the empty sources.
         ASSERT_FALSE(printed.empty());

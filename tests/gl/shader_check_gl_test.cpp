@@ -100,6 +100,9 @@ struct Refused {
     std::vector<std::string> handedToTheDriver;
     // What is printed before the link's block.
     std::string printed;
+    // Whether a sound driver may compile the text instead (Mesa 22's compiler crashes on the deep
+    // expression, Mesa 25's compiles it): the check then passes it, and the pair builds as without it.
+    bool compiledByOtherDrivers = false;
 };
 
 void PrintTo(const Refused& c, std::ostream* out) {
@@ -113,12 +116,14 @@ const std::vector<Refused>& refusedCases() {
          validFragment,
          {"", ""},
          refusalBlock("VERTEX", crashed) +
-             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
+             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed"),
+         true},
         {"FragmentCrashesTheCompiler",
          validVertex,
          deepExpression(false),
          {validVertex, ""},
-         refusalBlock("FRAGMENT", crashed)},
+         refusalBlock("FRAGMENT", crashed),
+         true},
         {"FragmentOutgrowsTheMemory",
          validVertex,
          doublingMacros(),
@@ -210,6 +215,12 @@ TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
     const Refused& refused = GetParam();
     const Built built = buildChecked(refused.vertex, refused.fragment);
     ASSERT_FALSE(HasFailure());
+    if (refused.compiledByOtherDrivers && built.printed.empty()) {
+        // This driver's compiler survived the text in the worker: both texts reached it as written.
+        EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{refused.vertex, refused.fragment}));
+        EXPECT_EQ(built.linked, GL_TRUE);
+        return;
+    }
     EXPECT_EQ(sourcesPassed(built.calls), refused.handedToTheDriver);
     ASSERT_GE(built.printed.size(), refused.printed.size());
     EXPECT_EQ(built.printed.substr(0, refused.printed.size()), refused.printed);

@@ -56,7 +56,7 @@ class KeyBindings : public GlobalStateTest {
 
 struct HeldKey {
     int key;
-    bool InputFlags::*flag;
+    bool InputFlags::* flag;
 };
 
 const HeldKey heldKeys[] = {
@@ -89,7 +89,7 @@ TEST_F(KeyBindings, BothKeysOfAModifierPairShareOneFlag) {
     const struct {
         int left;
         int right;
-        bool InputFlags::*flag;
+        bool InputFlags::* flag;
     } pairs[] = {
         {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, &InputFlags::shiftHeld},
         {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT, &InputFlags::altHeld},
@@ -138,7 +138,7 @@ TEST_F(KeyBindings, RStepsTheRenderingTypeThroughElevenAndWraps) {
 TEST_F(KeyBindings, SAndMFlipTheirSwitchOnEveryPress) {
     const struct {
         int key;
-        int InputFlags::*toggle;
+        int InputFlags::* toggle;
     } switches[] = {{GLFW_KEY_S, &InputFlags::toggleS}, {GLFW_KEY_M, &InputFlags::toggleM}};
     for (const auto& row : switches) {
         SCOPED_TRACE("key " + std::to_string(row.key));

@@ -181,7 +181,7 @@ TEST_F(ScrollTuning, IntensitiesStayBetweenATenthAndOne) {
                                                "0.3", "0.2", "0.1", "0.1", "0.1"};
     const struct {
         bool shift, alt, ctrl;
-        float LightingTuning::*intensity;
+        float LightingTuning::* intensity;
         const std::string& label;
     } rows[] = {
         {true, false, false, &LightingTuning::ambientIntensity, ambientLabel},
@@ -220,7 +220,7 @@ TEST_F(ScrollTuning, IntensityStepsAreTakenInDoublePrecision) {
     const struct {
         bool shift, alt, ctrl;
         double y;
-        float LightingTuning::*intensity;
+        float LightingTuning::* intensity;
         float expected;
         std::string line;
     } cases[] = {
