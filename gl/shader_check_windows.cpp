@@ -3,10 +3,12 @@
 // a pipe, which is not built yet. Every text passes, and the driver compiles it in the program's process.
 #include "gl/shader_check.hpp"
 
-void startShaderCheck() {}
+void startShaderCheck(ShaderCheckTrial&) {}
 
-void submitShaderPair(const std::string&, const std::string&) {}
+void submitShaderPair(ShaderCheckTrial&, const std::string&, const std::string&) {}
 
-std::string awaitShaderCheck(ShaderCheckStep) {
+std::string awaitShaderCheck(ShaderCheckTrial&, ShaderCheckStep) {
     return "";
 }
+
+void endShaderCheck(ShaderCheckTrial&) {}
