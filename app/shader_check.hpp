@@ -20,8 +20,12 @@ enum class ShaderCheckStep { vertex, fragment, link, draw };
 void submitShaderPair(const std::string& vertexText, const std::string& fragmentText);
 
 // Waits until the trial has passed the step, and returns empty; or returns, in one line, why it did not:
-// the worker crashed, ran out of its memory, or took longer than shaderCheckStepSeconds for a step (it is
-// then killed). A step after a failed one fails with the same line. Passes at once when no trial runs.
+// the worker crashed, ran out of its memory, or spent longer than the step's time limit in the step (its
+// own processor time, or running without progress; never time it was stopped or the program was busy
+// elsewhere: a report that arrived counts whenever it is read). A refusal at the link or the draw names
+// the pair. A step after a failed one fails with the same line. Passes at once when no trial runs.
 std::string awaitShaderCheck(ShaderCheckStep step);
 
+// The step's time limit, unless the environment variable BRIGHTVALE_SHADER_CHECK_STEP_MS sets another in
+// milliseconds (for tests that must not depend on the machine's speed).
 constexpr int shaderCheckStepSeconds = 10;

@@ -9,6 +9,7 @@
 #include "app/shader_check.hpp"
 
 #include <GLFW/glfw3.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <glad/gl.h>
 #include <poll.h>
@@ -17,8 +18,11 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
@@ -33,6 +37,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
 // The worker's resident size above which it is stopped. A normal check takes under 70 MB (110 MB under
 // AddressSanitizer); a text that passes a step costs the program's own compile of it no more than it cost
@@ -41,17 +46,31 @@ constexpr long workerResidentLimitMib = 256;
 // Its address space may exceed the resident size by this much (the driver maps its threads' stacks and its
 // JIT's pages before it uses them). Not set under AddressSanitizer, whose shadow maps terabytes.
 constexpr long workerAddressHeadroomMib = 1024;
-// How often the worker looks at its own resident size.
-constexpr auto residentWatchPeriod = std::chrono::milliseconds(10);
-// The worker's exit status when it outgrew its memory.
+// How often the worker looks at its own resident size and time.
+constexpr milliseconds watchPeriod{10};
+// The most one look counts as time passed: a longer gap is time the process was stopped or not scheduled,
+// which no step is charged for.
+constexpr milliseconds longestCountedGap{100};
+// The time the worker may spend opening its context before it gives up, leaving the program unchecked.
+constexpr milliseconds workerStartLimit{2000};
+// The worker's exit statuses when it outgrew its memory or a step's time.
 constexpr int outOfMemoryStatus = 75;
+constexpr int outOfTimeStatus = 76;
 
 constexpr char readyReport = 'r';
 constexpr char stepReports[] = {'v', 'f', 'l', 'd'};
 
 const char* const workerTitle = "Brightvale_Lighting_Maps shader check";
 
+// A step's time limit; a test may set another through the environment.
+milliseconds stepLimit{shaderCheckStepSeconds * 1000};
+
 // --- The worker ---
+
+// What the worker's main thread is doing: starting, waiting for the texts (no time counts), or in step N
+// (the value 2 + N). Each change starts the clocks of the new phase afresh.
+enum Phase : int { startingPhase = 0, waitingPhase = 1, firstStepPhase = 2 };
+std::atomic<int> workerPhase{startingPhase};
 
 bool writeAll(int socket, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -122,6 +141,53 @@ long pagesOfField(int field) {
     return value;
 }
 
+Clock::duration processCpuTime() {
+    timespec used{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Watches the worker from a thread of its own, so the bounds hold whatever the main thread is stuck in. A
+// step ends the worker when it has used the step's limit of processor time, or has made no progress for as
+// long while running (a compiler blocked for good); time while the worker is stopped or not scheduled is
+// not charged, so a stalled machine or a stopped process group never fails a step.
+[[noreturn]] void watchWorker() {
+    const long pageKib = sysconf(_SC_PAGESIZE) / 1024;
+    int phase = -1;
+    Clock::time_point lastLook = Clock::now();
+    Clock::duration running{};
+    Clock::duration blocked{};
+    Clock::duration cpuAtStart{};
+    Clock::duration cpuAtLastLook{};
+    for (;;) {
+        std::this_thread::sleep_for(watchPeriod);
+        if (pagesOfField(1) * pageKib > workerResidentLimitMib * 1024) {
+            _exit(outOfMemoryStatus);
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::duration gap = std::min<Clock::duration>(now - lastLook, longestCountedGap);
+        lastLook = now;
+        const Clock::duration cpu = processCpuTime();
+        const bool progressed = (cpu - cpuAtLastLook) * 10 >= gap;
+        cpuAtLastLook = cpu;
+        const int current = workerPhase.load();
+        if (current != phase) {
+            phase = current;
+            running = blocked = Clock::duration::zero();
+            cpuAtStart = cpu;
+            continue;
+        }
+        running += gap;
+        blocked = progressed ? Clock::duration::zero() : blocked + gap;
+        if (phase == startingPhase && running > workerStartLimit) {
+            _exit(0);
+        }
+        if (phase >= firstStepPhase && (cpu - cpuAtStart > stepLimit || blocked > stepLimit)) {
+            _exit(outOfTimeStatus);
+        }
+    }
+}
+
 void limitMemory() {
     const rlimit noCore{0, 0};
     setrlimit(RLIMIT_CORE, &noCore);
@@ -135,16 +201,6 @@ void limitMemory() {
     }
 #endif
     std::set_new_handler([] { _exit(outOfMemoryStatus); });
-    // The resident size is watched from inside, so the bound holds while the program is busy elsewhere.
-    const long pageKib = sysconf(_SC_PAGESIZE) / 1024;
-    std::thread([pageKib] {
-        for (;;) {
-            std::this_thread::sleep_for(residentWatchPeriod);
-            if (pagesOfField(1) * pageKib > workerResidentLimitMib * 1024) {
-                _exit(outOfMemoryStatus);
-            }
-        }
-    }).detach();
 }
 
 // Everything the program had open stays the program's: its console, and any pipe a test reads to its end.
@@ -174,12 +230,24 @@ GLuint compiled(GLenum stage, const std::string& text) {
     return shader;
 }
 
+void enterStep(int step) {
+    workerPhase.store(firstStepPhase + step);
+}
+
 [[noreturn]] void runWorker(int inheritedSocket, pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) {
         _exit(0);
     }
     const int socket = keepOnlyTheSocket(inheritedSocket);
+    // llvmpipe then rasterises in the calling thread: the worker takes two threads of the user's, not one
+    // per processor.
+    setenv("LP_NUM_THREADS", "0", 1);
+    try {
+        std::thread(watchWorker).detach();
+    } catch (...) {
+        _exit(0);
+    }
     if (glfwInit() == GLFW_FALSE) {
         _exit(0);
     }
@@ -196,19 +264,24 @@ GLuint compiled(GLenum stage, const std::string& text) {
         _exit(0);
     }
     limitMemory();
+    workerPhase.store(waitingPhase);
     report(socket, readyReport);
 
     const std::string vertexText = readText(socket);
     const std::string fragmentText = readText(socket);
+    enterStep(0);
     const GLuint vertexShader = compiled(GL_VERTEX_SHADER, vertexText);
     report(socket, stepReports[0]);
+    enterStep(1);
     const GLuint fragmentShader = compiled(GL_FRAGMENT_SHADER, fragmentText);
     report(socket, stepReports[1]);
+    enterStep(2);
     const GLuint program = glCreateProgram();
     glAttachShader(program, vertexShader);
     glAttachShader(program, fragmentShader);
     glLinkProgram(program);
     report(socket, stepReports[2]);
+    enterStep(3);
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != 0) {
@@ -227,6 +300,54 @@ GLuint compiled(GLenum stage, const std::string& text) {
 
 // --- The program's side ---
 
+// Under a per-user limit on tasks, the worker's threads could be the very ones the program's driver then
+// fails to start (Mesa waits for good on a rasteriser thread that never began). The worker starts only when
+// the user's tasks leave room for the program's driver, one thread per processor and a few more, beside it.
+constexpr long programSpareTasks = 8;
+constexpr long workerTasks = 4;
+
+long tasksOfUser(uid_t user) {
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr) {
+        return -1;
+    }
+    long tasks = 0;
+    while (const dirent* entry = readdir(processes)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9') {
+            continue;
+        }
+        const std::string path = std::string("/proc/") + entry->d_name + "/status";
+        std::FILE* status = std::fopen(path.c_str(), "re");
+        if (status == nullptr) {
+            continue;
+        }
+        char line[256];
+        long uid = -1;
+        long threads = 0;
+        while (std::fgets(line, sizeof line, status) != nullptr) {
+            std::sscanf(line, "Uid: %ld", &uid);
+            std::sscanf(line, "Threads: %ld", &threads);
+        }
+        std::fclose(status);
+        if (uid == static_cast<long>(user)) {
+            tasks += threads;
+        }
+    }
+    closedir(processes);
+    return tasks;
+}
+
+bool roomForTheWorker() {
+    rlimit limit{};
+    if (getuid() == 0 || getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
+    const long used = tasksOfUser(getuid());
+    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+    return used >= 0 &&
+           used + processors + programSpareTasks + workerTasks <= static_cast<long>(limit.rlim_cur);
+}
+
 enum class TrialState { none, started, submitted, ended };
 
 struct Trial {
@@ -235,16 +356,13 @@ struct Trial {
     int socket = -1;
     int passedSteps = 0;
     std::string failure;
-    Clock::time_point stepStart;
 };
 
 Trial trial;
 
 // Ends the worker, if it still runs, and collects it; returns its wait status.
-int endWorker(bool kill) {
-    if (kill) {
-        ::kill(trial.pid, SIGKILL);
-    }
+int endWorker() {
+    ::kill(trial.pid, SIGKILL);
     int status = 0;
     while (waitpid(trial.pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -253,35 +371,41 @@ int endWorker(bool kill) {
     return status;
 }
 
-enum class Wait { arrived, ended, timedOut };
+enum class Wait { arrived, ended, silent };
 
-// Waits for the worker's next report, which must be `expected`, until the deadline.
-Wait awaitReport(char expected, Clock::time_point deadline) {
+// Waits for the worker's next report, which must be `expected`. A report that is there counts, however
+// late it is read. Only time this process spends waiting and running counts towards `silence`, the bound
+// for a worker that neither reports nor ends (stopped on its own, say); the worker's own watch judges the
+// steps.
+Wait awaitReport(char expected, Clock::duration silence) {
+    Clock::duration waited{};
+    Clock::time_point lastLook = Clock::now();
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return Wait::timedOut;
-        }
         pollfd watched{trial.socket, POLLIN, 0};
-        const int ready = poll(&watched, 1, static_cast<int>(left.count()));
+        const int ready = poll(&watched, 1, static_cast<int>(longestCountedGap.count()));
         if (ready < 0 && errno != EINTR) {
             return Wait::ended;
         }
-        if (ready <= 0) {
-            continue;
+        if (ready > 0) {
+            char got = 0;
+            const ssize_t bytes = read(trial.socket, &got, 1);
+            if (bytes < 0 && errno == EINTR) {
+                continue;
+            }
+            return bytes == 1 && got == expected ? Wait::arrived : Wait::ended;
         }
-        char got = 0;
-        const ssize_t bytes = read(trial.socket, &got, 1);
-        if (bytes < 0 && errno == EINTR) {
-            continue;
+        const Clock::time_point now = Clock::now();
+        waited += std::min<Clock::duration>(now - lastLook, longestCountedGap);
+        lastLook = now;
+        if (waited > silence) {
+            return Wait::silent;
         }
-        return bytes == 1 && got == expected ? Wait::arrived : Wait::ended;
     }
 }
 
 // Every text passes from now on, as in a process without the check.
 void abandonTrial() {
-    endWorker(true);
+    endWorker();
     trial.state = TrialState::none;
 }
 
@@ -290,16 +414,35 @@ bool sendText(const std::string& text) {
     return writeAll(trial.socket, &size, sizeof size) && writeAll(trial.socket, text.data(), text.size());
 }
 
-// The line for a step that did not pass; the link and the draw are the pair's, not one text's.
-std::string failureFor(Wait wait, int step) {
-    const std::string seconds = std::to_string(shaderCheckStepSeconds);
-    if (wait == Wait::timedOut) {
-        endWorker(true);
-        return "the driver's compiler did not finish within " + seconds + " s";
+std::string limitText() {
+    const long ms = static_cast<long>(stepLimit.count());
+    std::string text = std::to_string(ms / 1000);
+    if (ms % 1000 != 0) {
+        char fraction[8];
+        std::snprintf(fraction, sizeof fraction, ".%03ld", ms % 1000);
+        text += fraction;
+        while (text.back() == '0') {
+            text.pop_back();
+        }
     }
-    const int status = endWorker(true);
+    return text + " s";
+}
+
+// The line for a step that did not pass; a refusal at the link or the draw names the pair, whatever ended
+// the worker.
+std::string failureFor(Wait wait, int step) {
+    const int status = endWorker();
+    if (wait == Wait::silent || (WIFEXITED(status) && WEXITSTATUS(status) == outOfTimeStatus)) {
+        const char* const unfinished[] = {"", "", " linking this shader pair",
+                                          " this shader pair's first draw"};
+        return std::string("the driver's compiler did not finish") + unfinished[step] + " within " +
+               limitText();
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemoryStatus) {
-        return "the driver's compiler needed more than " + std::to_string(workerResidentLimitMib) + " MB";
+        const char* const outgrown[] = {"", "", " linking this shader pair",
+                                        " for this shader pair's first draw"};
+        return "the driver's compiler needed more than " + std::to_string(workerResidentLimitMib) + " MB" +
+               outgrown[step];
     }
     const char* const crashedOn[] = {"this shader", "this shader", "linking this shader pair",
                                      "this shader pair's first draw"};
@@ -310,6 +453,15 @@ std::string failureFor(Wait wait, int step) {
 
 void startShaderCheck() {
     if (trial.state != TrialState::none) {
+        return;
+    }
+    if (const char* limit = std::getenv("BRIGHTVALE_SHADER_CHECK_STEP_MS")) {
+        const long ms = std::strtol(limit, nullptr, 10);
+        if (ms > 0) {
+            stepLimit = milliseconds(ms);
+        }
+    }
+    if (!roomForTheWorker()) {
         return;
     }
     int ends[2];
@@ -331,35 +483,33 @@ void startShaderCheck() {
     trial.state = TrialState::started;
     trial.pid = pid;
     trial.socket = ends[0];
+    trial.passedSteps = 0;
 }
 
 void submitShaderPair(const std::string& vertexText, const std::string& fragmentText) {
     if (trial.state != TrialState::started) {
         return;
     }
-    // A worker that cannot open its context has nothing to say about the texts.
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(shaderCheckStepSeconds);
-    if (awaitReport(readyReport, deadline) != Wait::arrived || !sendText(vertexText) ||
-        !sendText(fragmentText)) {
+    // A worker that cannot open its context has nothing to say about the texts; it gives up by itself.
+    if (awaitReport(readyReport, workerStartLimit + std::chrono::seconds(2)) != Wait::arrived ||
+        !sendText(vertexText) || !sendText(fragmentText)) {
         abandonTrial();
         return;
     }
     trial.state = TrialState::submitted;
-    trial.stepStart = Clock::now();
 }
 
 std::string awaitShaderCheck(ShaderCheckStep step) {
     const int wanted = static_cast<int>(step) + 1;
     while (trial.state == TrialState::submitted && trial.passedSteps < wanted) {
-        const Wait wait = awaitReport(stepReports[trial.passedSteps],
-                                      trial.stepStart + std::chrono::seconds(shaderCheckStepSeconds));
+        const Wait wait =
+            awaitReport(stepReports[trial.passedSteps], 3 * stepLimit + std::chrono::seconds(2));
         if (wait != Wait::arrived) {
             trial.failure = failureFor(wait, trial.passedSteps);
             trial.state = TrialState::ended;
             break;
         }
         ++trial.passedSteps;
-        trial.stepStart = Clock::now();
         if (trial.passedSteps == static_cast<int>(sizeof stepReports)) {
             // Its last act is to end; collected now if it already has, else it leaves only a zombie.
             close(trial.socket);

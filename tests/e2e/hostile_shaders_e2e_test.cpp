@@ -3,12 +3,16 @@
 // link is attempted, the program goes on drawing within a bounded memory (its own and its shader check's
 // together), and Escape ends it with status 0.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -119,6 +123,9 @@ std::string undeclaredNames(Stage stage) {
 struct HostileShader {
     const char* label;
     std::string (*make)(Stage stage);
+    // The shader check's step limit the case sets, in milliseconds (0: the program's own), so that a
+    // case of the time limit holds whatever the machine's speed.
+    int stepLimitMs = 0;
 };
 
 void PrintTo(const HostileShader& h, std::ostream* out) {
@@ -133,7 +140,8 @@ const HostileShader hostileShaders[] = {
     {"QuarterBillionVec4Uniforms", quarterBillionUniforms},
     {"HugeLocalArray", hugeLocalArray},
     {"ThousandMat4Uniforms", thousandMatrixUniforms},
-    {"EightyThousandUndeclaredNames", undeclaredNames},
+    // Most of a minute here, a hundred times the limit the case sets.
+    {"EightyThousandUndeclaredNames", undeclaredNames, 500},
 };
 
 struct Place {
@@ -174,6 +182,10 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
 
     SessionOptions options;
     options.workingDirectory = directory_.path().string();
+    if (hostile.stepLimitMs > 0) {
+        setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS",
+                    std::to_string(hostile.stepLimitMs));
+    }
     std::vector<std::string> printed;
     long programPeak = 0;
     {
@@ -209,3 +221,100 @@ INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
                              return std::string(std::get<0>(info.param).label) + "As" +
                                     std::get<1>(info.param).label;
                          });
+
+namespace {
+
+// The shader check's worker: the program's one child.
+pid_t childOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// 'T' stopped, 'Z' ended but not collected, '\0' gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
+}
+
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Stall {
+    const char* label;
+    // Where the program stops: the frame probe's name of the GL call.
+    const char* stopAt;
+    // Whether its worker stops with it (Ctrl+Z on the job) or runs on to its end while the program waits.
+    bool workerToo;
+};
+
+void PrintTo(const Stall& s, std::ostream* out) {
+    *out << s.label;
+}
+
+// The step limit the test sets; each stall lasts twice as long.
+constexpr int stallStepLimitMs = 1000;
+
+const Stall stalls[] = {
+    // The program's image loads come between its reading the link's verdict and the draw's: an image whose
+    // open is delayed.
+    {"ProgramStalledInItsImageLoads", "glGenTextures", false},
+    // Stopped with its worker after the vertex shader's verdict, three steps before the last.
+    {"ProgramAndWorkerStoppedAfterTheFirstVerdict", "glCreateShader", true},
+};
+
+class StalledStartTest : public testing::TestWithParam<Stall> {};
+
+} // namespace
+
+// A stall of the program, or of the program and its worker together, longer than a step's limit never
+// turns the shipped pair into a refusal: the output is the version line alone and the scene is drawn.
+TEST_P(StalledStartTest, RefusesNothingAndKeepsTheOrderOfLines) {
+    const Stall& stall = GetParam();
+    SessionOptions options;
+    setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS", std::to_string(stallStepLimitMs));
+    setVariable(options.environment, "BRIGHTVALE_PROBE_STOP_AT", stall.stopAt);
+    setVariable(options.environment, "BRIGHTVALE_PROBE_STOP_CHILDREN", stall.workerToo ? "1" : "0");
+    ProgramSession session(options);
+    ChildProcess& program = session.program();
+    const auto stopped = [](const std::string& marks) { return marks.find('Z') != std::string::npos; };
+    ASSERT_TRUE(program.waitForCaptured(frameProbeDescriptor, stopped, startTimeout));
+    const pid_t pid = program.pid();
+    ASSERT_TRUE(waitUntil([pid] { return processState(pid) == 'T'; }, startTimeout));
+    const auto since = std::chrono::steady_clock::now();
+    const pid_t worker = childOf(pid);
+    ASSERT_GT(worker, 0) << "no shader check running";
+    if (stall.workerToo) {
+        ASSERT_TRUE(waitUntil([worker] { return processState(worker) == 'T'; }, startTimeout));
+    } else {
+        // The worker finishes its trial while the program is stopped.
+        ASSERT_TRUE(waitUntil([worker] { return processState(worker) == 'Z'; }, startTimeout));
+    }
+    // The stall itself is the case: it lasts past the step's limit.
+    const auto stallLength = std::chrono::milliseconds(2 * stallStepLimitMs);
+    std::this_thread::sleep_until(since + stallLength);
+    if (stall.workerToo) {
+        kill(worker, SIGCONT);
+    }
+    kill(pid, SIGCONT);
+    session.waitUntilRunning();
+    // The version line, and nothing else.
+    EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
+                         [](const testing::TestParamInfo<Stall>& info) { return info.param.label; });
