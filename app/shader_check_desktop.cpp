@@ -301,9 +301,10 @@ void enterStep(int step) {
 // --- The program's side ---
 
 // Under a per-user limit on tasks, the worker's threads could be the very ones the program's driver then
-// fails to start (Mesa waits for good on a rasteriser thread that never began). The worker starts only when
-// the user's tasks leave room for the program's driver, one thread per processor and a few more, beside it.
-constexpr long programSpareTasks = 8;
+// fails to start (Mesa waits for good on a thread that never began). The worker starts only when the user's
+// tasks leave room for the program's (llvmpipe starts two per processor, or per LP_NUM_THREADS, and a few
+// more) and the worker's three beside them.
+constexpr long programSpareTasks = 4;
 constexpr long workerTasks = 4;
 
 long tasksOfUser(uid_t user) {
@@ -342,10 +343,13 @@ bool roomForTheWorker() {
     if (getuid() == 0 || getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return true;
     }
+    long driverThreads = sysconf(_SC_NPROCESSORS_ONLN);
+    if (const char* set = std::getenv("LP_NUM_THREADS")) {
+        driverThreads = std::strtol(set, nullptr, 10);
+    }
     const long used = tasksOfUser(getuid());
-    const long processors = sysconf(_SC_NPROCESSORS_ONLN);
     return used >= 0 &&
-           used + processors + programSpareTasks + workerTasks <= static_cast<long>(limit.rlim_cur);
+           used + 2 * driverThreads + programSpareTasks + workerTasks <= static_cast<long>(limit.rlim_cur);
 }
 
 enum class TrialState { none, started, submitted, ended };

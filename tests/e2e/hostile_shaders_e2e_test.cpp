@@ -318,3 +318,78 @@ TEST_P(StalledStartTest, RefusesNothingAndKeepsTheOrderOfLines) {
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
                          [](const testing::TestParamInfo<Stall>& info) { return info.param.label; });
+
+namespace {
+
+const char* const limitedUser = "brightvale-test";
+
+// The ordinary user the test runs the program as, made when missing; empty when this process cannot.
+std::string limitedUserIds() {
+    if (getuid() != 0) {
+        return "";
+    }
+    const Environment environment = inheritedEnvironment();
+    if (runCommand({"id", "-u", limitedUser}, environment).termination.exitStatus != 0) {
+        runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", limitedUser},
+                   environment);
+    }
+    const CommandResult uid = runCommand({"id", "-u", limitedUser}, environment);
+    const CommandResult gid = runCommand({"id", "-g", limitedUser}, environment);
+    if (uid.termination.exitStatus != 0 || gid.termination.exitStatus != 0) {
+        return "";
+    }
+    return uid.output.substr(0, uid.output.find('\n')) + ":" + gid.output.substr(0, gid.output.find('\n'));
+}
+
+std::vector<std::string> asLimitedUser(const std::string& ids, long tasks) {
+    const std::string uid = ids.substr(0, ids.find(':'));
+    const std::string gid = ids.substr(ids.find(':') + 1);
+    return {"setpriv",
+            "--reuid=" + uid,
+            "--regid=" + gid,
+            "--clear-groups",
+            "prlimit",
+            "--nproc=" + std::to_string(tasks),
+            "--"};
+}
+
+long tasksOf(pid_t pid) {
+    long tasks = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        (void)task;
+        ++tasks;
+    }
+    return tasks;
+}
+
+} // namespace
+
+// Under a per-user limit on tasks, the program starts at every limit at which it starts alone: the
+// worker's threads never take the ones the program's driver needs. The limits run from the program's own
+// count of tasks (measured in an unlimited run as the same user) to well past it plus the worker's.
+TEST(ShaderCheckUnderATaskLimit, StartsWhereverTheProgramAloneFits) {
+    const std::string ids = limitedUserIds();
+    if (ids.empty()) {
+        GTEST_SKIP() << "needs root to run the program as the ordinary user " << limitedUser;
+    }
+    long programTasks = 0;
+    {
+        SessionOptions options;
+        options.commandPrefix = asLimitedUser(ids, 4096);
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        programTasks = tasksOf(session.program().pid());
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+    ASSERT_GT(programTasks, 1);
+    for (long extra : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16}) {
+        SCOPED_TRACE("a limit of " + std::to_string(programTasks + extra) + " tasks");
+        SessionOptions options;
+        options.commandPrefix = asLimitedUser(ids, programTasks + extra);
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+}
