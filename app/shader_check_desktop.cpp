@@ -14,14 +14,17 @@
 #include <glad/gl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stb_image.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -32,7 +35,11 @@
 #include <string>
 #include <thread>
 
+#include "app/platform.hpp"
 #include "render/shader_program.hpp"
+#include "scene/image_bytes.hpp"
+#include "scene/material_textures.hpp"
+#include "scene/meshes.hpp"
 
 namespace {
 
@@ -230,6 +237,77 @@ GLuint compiled(GLenum stage, const std::string& text) {
     return shader;
 }
 
+// What the driver's variant of a material image depends on: its texture format (by the decoded channels)
+// and whether its sides are powers of two. Read from the file's first bytes only; a file the header does
+// not describe counts as RGB of 512 x 512, like the committed maps.
+struct ImageShape {
+    int channels = 3;
+    bool powerOfTwo = true;
+};
+
+ImageShape shapeOfImage(const char* path) {
+    ImageShape shape;
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0) {
+        return shape;
+    }
+    struct stat status {};
+    ImageBytes head;
+    if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
+        head.resize(static_cast<std::size_t>(std::min<off_t>(status.st_size, 1 << 16)));
+        const ssize_t got = read(file, head.data(), head.size());
+        head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    close(file);
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    if (head.empty() ||
+        stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &width, &height, &channels) == 0) {
+        return shape;
+    }
+    const PngFacts png = mendPng(&head);
+    shape.channels = png.isPng && png.channels > channels ? png.channels : channels;
+    const auto powerOfTwo = [](int side) { return side > 0 && (side & (side - 1)) == 0; };
+    shape.powerOfTwo = powerOfTwo(width) && powerOfTwo(height < 0 ? -height : height);
+    return shape;
+}
+
+// Draws once as the program's first frame does, so that the driver compiles, and caches, the variant the
+// program will draw: the meshes' attribute arrays and an element draw, depth test and culling on, and ten
+// units of mipmapped, repeating textures of the images' formats (a few texels each).
+void drawAsTheProgram(GLuint program) {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glUseProgram(program);
+    std::array<GLuint, materialTextureCount> textures{};
+    glGenTextures(materialTextureCount, textures.data());
+    for (int load = 0; load < materialTextureCount; ++load) {
+        const ImageShape shape = shapeOfImage(materialTexturePaths[static_cast<std::size_t>(load)]);
+        const unsigned char texels[4 * 3 * 3] = {};
+        DecodedImage image{texels, shape.powerOfTwo ? 2 : 3, shape.powerOfTwo ? 2 : 3, shape.channels};
+        glBindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(load)]);
+        uploadTexture(image);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    }
+    for (int unit = 0; unit < materialUnitCount; ++unit) {
+        const MaterialUnit& material = materialUnits[static_cast<std::size_t>(unit)];
+        glUniform1i(glGetUniformLocation(program, material.samplerName), unit);
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
+        glBindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(material.load)]);
+    }
+    const Meshes meshes = createMeshes();
+    glBindVertexArray(meshes.cubeMesh.vertexArray);
+    glDrawElements(GL_TRIANGLES, cubeIndexCount, GL_UNSIGNED_INT, nullptr);
+    glBindVertexArray(meshes.squareMesh.vertexArray);
+    glDrawElements(GL_TRIANGLES, squareIndexCount, GL_UNSIGNED_INT, nullptr);
+    glFinish();
+}
+
 void enterStep(int step) {
     workerPhase.store(firstStepPhase + step);
 }
@@ -285,13 +363,7 @@ void enterStep(int step) {
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
     if (linked != 0) {
-        // No arrays: every attribute reads its constant current value, which is all the compile needs.
-        GLuint vertexArray = 0;
-        glGenVertexArrays(1, &vertexArray);
-        glBindVertexArray(vertexArray);
-        glUseProgram(program);
-        glDrawArrays(GL_TRIANGLES, 0, 3);
-        glFinish();
+        drawAsTheProgram(program);
     }
     report(socket, stepReports[3]);
     // No clean-up: the process ends here, and the driver's exit handlers are not worth their time.
