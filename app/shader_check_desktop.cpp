@@ -365,8 +365,10 @@ void enterStep(int step) {
     if (linked != 0) {
         drawAsTheProgram(program);
     }
+    // Closing the display ends the driver's screen, which first writes what its shader cache still queues:
+    // the program's own first draw then finds the variant there.
+    glfwTerminate();
     report(socket, stepReports[3]);
-    // No clean-up: the process ends here, and the driver's exit handlers are not worth their time.
     _exit(0);
 }
 
