@@ -29,3 +29,6 @@ std::string awaitShaderCheck(ShaderCheckStep step);
 // The step's time limit, unless the environment variable BRIGHTVALE_SHADER_CHECK_STEP_MS sets another in
 // milliseconds (for tests that must not depend on the machine's speed).
 constexpr int shaderCheckStepSeconds = 10;
+
+// The worker's resident size above which its step fails.
+constexpr long shaderCheckResidentLimitMib = 256;

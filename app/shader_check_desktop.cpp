@@ -36,6 +36,11 @@
 #include <thread>
 
 #include "app/platform.hpp"
+#include "app/startup.hpp"
+#include "input/interaction_state.hpp"
+#include "input/program_state.hpp"
+#include "render/material_presets.hpp"
+#include "render/scene_drawing.hpp"
 #include "render/shader_program.hpp"
 #include "scene/image_bytes.hpp"
 #include "scene/material_textures.hpp"
@@ -49,7 +54,7 @@ using std::chrono::milliseconds;
 // The worker's resident size above which it is stopped. A normal check takes under 70 MB (110 MB under
 // AddressSanitizer); a text that passes a step costs the program's own compile of it no more than it cost
 // the worker, so the program (near 110 MB after a normal start) and the worker together stay below 600 MB.
-constexpr long workerResidentLimitMib = 256;
+constexpr long workerResidentLimitMib = shaderCheckResidentLimitMib;
 // Its address space may exceed the resident size by this much (the driver maps its threads' stacks and its
 // JIT's pages before it uses them). Not set under AddressSanitizer, whose shadow maps terabytes.
 constexpr long workerAddressHeadroomMib = 1024;
@@ -63,6 +68,16 @@ constexpr milliseconds workerStartLimit{2000};
 // The worker's exit statuses when it outgrew its memory or a step's time.
 constexpr int outOfMemoryStatus = 75;
 constexpr int outOfTimeStatus = 76;
+// And when a frame of the pair, drawn small, showed that the program's full frame would take too long.
+constexpr int slowFrameStatus = 77;
+
+// The trial frames are drawn at an eighth of the window's sides, and the time they take is scaled up by
+// the pixels (64 times) and down by the program's rasteriser threads: a pair whose full frame would take
+// more than this is refused, since the program would not answer for as long.
+constexpr milliseconds longestFrame{1000};
+constexpr int trialFrameDivisor = 8;
+// The processor time one trial frame may take; set at start-up from the program's threads.
+Clock::duration trialFrameBudget = longestFrame;
 
 constexpr char readyReport = 'r';
 constexpr char stepReports[] = {'v', 'f', 'l', 'd'};
@@ -74,9 +89,10 @@ milliseconds stepLimit{shaderCheckStepSeconds * 1000};
 
 // --- The worker ---
 
-// What the worker's main thread is doing: starting, waiting for the texts (no time counts), or in step N
-// (the value 2 + N). Each change starts the clocks of the new phase afresh.
-enum Phase : int { startingPhase = 0, waitingPhase = 1, firstStepPhase = 2 };
+// What the worker's main thread is doing: starting, waiting for the texts (no time counts), in step N (the
+// value 2 + N), or, within the draw step, drawing the frame of rendering type T (the value 5 + T). Each
+// change starts the clocks of the new phase afresh.
+enum Phase : int { startingPhase = 0, waitingPhase = 1, firstStepPhase = 2, firstFramePhase = 6 };
 std::atomic<int> workerPhase{startingPhase};
 
 bool writeAll(int socket, const void* data, std::size_t size) {
@@ -192,6 +208,9 @@ Clock::duration processCpuTime() {
         if (phase >= firstStepPhase && (cpu - cpuAtStart > stepLimit || blocked > stepLimit)) {
             _exit(outOfTimeStatus);
         }
+        if (phase >= firstFramePhase && cpu - cpuAtStart > trialFrameBudget) {
+            _exit(slowFrameStatus);
+        }
     }
 }
 
@@ -306,6 +325,17 @@ void drawAsTheProgram(GLuint program) {
     glBindVertexArray(meshes.squareMesh.vertexArray);
     glDrawElements(GL_TRIANGLES, squareIndexCount, GL_UNSIGNED_INT, nullptr);
     glFinish();
+    // The machine code is made; now the program's first frame, small, for every rendering type, with the
+    // uniform values the program sets. The watch ends the worker when one takes longer than its budget.
+    installSceneClock([] { return 0.0; });
+    const ShaderProgram adopted(program);
+    for (int type = 1; type <= renderingTypeCount; ++type) {
+        lightingTuning.renderingType = type;
+        workerPhase.store(firstFramePhase + type - 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawScene(adopted, meshes.squareMesh, meshes.cubeMesh, materialPresets);
+        glFinish();
+    }
 }
 
 void enterStep(int step) {
@@ -333,7 +363,8 @@ void enterStep(int step) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(16, 16, workerTitle, nullptr, nullptr);
+    GLFWwindow* window = glfwCreateWindow(windowWidth / trialFrameDivisor, windowHeight / trialFrameDivisor,
+                                          workerTitle, nullptr, nullptr);
     if (window == nullptr) {
         _exit(0);
     }
@@ -516,6 +547,10 @@ std::string failureFor(Wait wait, int step) {
         return std::string("the driver's compiler did not finish") + unfinished[step] + " within " +
                limitText();
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == slowFrameStatus) {
+        return "a frame of this shader pair would take the driver more than " +
+               std::to_string(longestFrame.count() / 1000) + " s";
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == outOfMemoryStatus) {
         const char* const outgrown[] = {"", "", " linking this shader pair",
                                         " for this shader pair's first draw"};
@@ -542,6 +577,11 @@ void startShaderCheck() {
     if (!roomForTheWorker()) {
         return;
     }
+    long rasterisers = sysconf(_SC_NPROCESSORS_ONLN);
+    if (const char* set = std::getenv("LP_NUM_THREADS")) {
+        rasterisers = std::strtol(set, nullptr, 10);
+    }
+    trialFrameBudget = longestFrame * std::max(1L, rasterisers) / (trialFrameDivisor * trialFrameDivisor);
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return;

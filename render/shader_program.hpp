@@ -31,6 +31,8 @@ class ShaderProgram {
     // with the check's reason and compiled as an empty text. The check's draw step is awaited at the first
     // activate(), which replaces a program that failed it with one built from empty texts.
     ShaderProgram(const char* vertexPath, const char* fragmentPath);
+    // Wraps a program linked elsewhere (the shader check's trial of a frame); reads and builds nothing.
+    explicit ShaderProgram(GLuint linkedProgram) : programId(linkedProgram) {}
 
     void activate() const;
     GLint uniformLocation(const char* name) const;

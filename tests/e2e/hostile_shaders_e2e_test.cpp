@@ -120,6 +120,15 @@ std::string undeclaredNames(Stage stage) {
     return shaderText(stage, "", statements, "vec4(1.0)");
 }
 
+// A loop of 65,000 iterations for every fragment: compiles at once, then every frame took seconds (the
+// first at 9.7 s, Escape acted on 7.2 s after the press). The check's small trial frame refuses it.
+std::string loopOf65000Iterations(Stage stage) {
+    return shaderText(stage, "",
+                      "    float v = gl_FragCoord.x;\n    for (int i = 0; i < 65000; ++i) {\n"
+                      "        v = sin(v * 1.3 + float(i));\n    }\n",
+                      "vec4(v)");
+}
+
 struct HostileShader {
     const char* label;
     std::string (*make)(Stage stage);
@@ -214,6 +223,18 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
     EXPECT_NE(std::find(block, printed.end(), "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM"), printed.end())
         << testing::PrintToString(printed);
 }
+
+// Texts whose cost is the fragments': their place is the fragment shader.
+const HostileShader fragmentCostShaders[] = {
+    {"LoopOf65000Iterations", loopOf65000Iterations},
+};
+
+INSTANTIATE_TEST_SUITE_P(FragmentCost, HostileShaderTest,
+                         testing::Combine(testing::ValuesIn(fragmentCostShaders), testing::Values(places[1])),
+                         [](const testing::TestParamInfo<std::tuple<HostileShader, Place>>& info) {
+                             return std::string(std::get<0>(info.param).label) + "As" +
+                                    std::get<1>(info.param).label;
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
                          testing::Combine(testing::ValuesIn(hostileShaders), testing::ValuesIn(places)),

@@ -89,7 +89,8 @@ constexpr int shortStepLimitMs = 500;
 bool slowCompileRefused(const std::string& reason) {
     const std::string outOfTime = "the driver's compiler did not finish within 0.5 s";
 #if defined(__SANITIZE_ADDRESS__)
-    return reason == outOfTime || reason == "the driver's compiler needed more than 256 MB";
+    return reason == outOfTime || reason == "the driver's compiler needed more than " +
+                                                std::to_string(shaderCheckResidentLimitMib) + " MB";
 #else
     return reason == outOfTime;
 #endif
@@ -100,8 +101,9 @@ bool slowCompileRefused(const std::string& reason) {
 const std::string mebibyteLocalArray =
     "#version 330 core\nout vec4 c;\nvoid main() {\n    float a[262144];\n"
     "    a[int(gl_FragCoord.x)] = 1.0;\n    c = vec4(a[int(gl_FragCoord.y)]);\n}\n";
-const std::string drawOutgrown =
-    "the driver's compiler needed more than 256 MB for this shader pair's first draw";
+const std::string drawOutgrown = "the driver's compiler needed more than " +
+                                 std::to_string(shaderCheckResidentLimitMib) +
+                                 " MB for this shader pair's first draw";
 
 struct Refused {
     const char* label;
@@ -136,7 +138,8 @@ const std::vector<Refused>& refusedCases() {
          validVertex,
          doublingMacros(),
          {validVertex, ""},
-         refusalBlock("FRAGMENT", "the driver's compiler needed more than 256 MB")},
+         refusalBlock("FRAGMENT", "the driver's compiler needed more than " +
+                                      std::to_string(shaderCheckResidentLimitMib) + " MB")},
         // The reason is judged apart (slowCompileRefused); "@" stands for it.
         {"VertexOutlastsTheTimeLimit",
          undeclaredNames(),
