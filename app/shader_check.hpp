@@ -30,5 +30,10 @@ std::string awaitShaderCheck(ShaderCheckStep step);
 // milliseconds (for tests that must not depend on the machine's speed).
 constexpr int shaderCheckStepSeconds = 10;
 
-// The worker's resident size above which its step fails.
+// The worker's resident size above which its step fails. Under AddressSanitizer the quarantine holds what
+// the driver's compiler frees: the program's own pair, compiled without a shader cache, peaks near 290 MB.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long shaderCheckResidentLimitMib = 384;
+#else
 constexpr long shaderCheckResidentLimitMib = 256;
+#endif
