@@ -13,7 +13,8 @@
 void startShaderCheck();
 
 // The steps of a trial, in their order: the vertex shader's compile, the fragment shader's, the link, and
-// a draw with the linked program (llvmpipe turns the shaders into machine code at the first draw).
+// a draw with the linked program (llvmpipe turns the shaders into machine code at the first draw), which
+// also draws the program's first frame of each rendering type, small, to judge a frame's cost.
 enum class ShaderCheckStep { vertex, fragment, link, draw };
 
 // Hands the pair to the worker. Only the first pair of a run is tried; later ones pass unchecked.

@@ -1,8 +1,9 @@
 // The desktop's shader check: a worker forked at start-up, before the windowing library, opens a hidden
 // window with a context of its own from the same driver, then waits for the pair. It compiles the vertex
-// shader, the fragment shader, links them and draws one triangle, reporting each step on a socket as it
-// passes. The program reads the reports; a worker that ends early, outlives a step's time or outgrows its
-// memory is the verdict on the step it was in, and the program never hands that text to its own driver.
+// shader, the fragment shader, links them and draws the program's first frame, small, for every rendering
+// type, reporting each step on a socket as it passes. The program reads the reports; a worker that ends
+// early, outlives a step's time, outgrows its memory or draws a frame too slowly is the verdict on the step
+// it was in, and the program never hands that text to its own driver.
 //
 // The worker's context and its draw overlap the program's own window, meshes and images, and its compiles
 // leave the driver's shader cache warm for the program's, so a normal start-up waits for little.
