@@ -50,7 +50,124 @@ bool isDesktopVersionLine(const std::string& line) {
     return rest.empty() || (first > 0 && rest.compare(first, std::string::npos, "core") == 0);
 }
 
+bool isNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Steps past a comment starting at `at`, if one does; returns whether it did.
+bool skipComment(const std::string& text, std::size_t& at) {
+    if (text.compare(at, 2, "//") == 0) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string::npos ? text.size() : end;
+        return true;
+    }
+    if (text.compare(at, 2, "/*") == 0) {
+        const std::size_t end = text.find("*/", at + 2);
+        at = end == std::string::npos ? text.size() : end + 2;
+        return true;
+    }
+    return false;
+}
+
+// The index of the ')' that closes the '(' at `open`, comments stepped over; npos if none does.
+std::size_t closingParenthesis(const std::string& text, std::size_t open) {
+    int depth = 0;
+    for (std::size_t at = open; at < text.size();) {
+        if (skipComment(text, at)) {
+            continue;
+        }
+        if (text[at] == '(') {
+            ++depth;
+        } else if (text[at] == ')' && --depth == 0) {
+            return at;
+        }
+        ++at;
+    }
+    return std::string::npos;
+}
+
+const std::string loopCounter = "brightvaleLoopIterations";
+
+std::string budgetTest() {
+    return "(++" + loopCounter + " <= " + std::to_string(glslEsLoopBudget) + ")";
+}
+
 } // namespace
+
+std::string boundLoops(const std::string& text, bool* bounded) {
+    std::string out;
+    out.reserve(text.size());
+    *bounded = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t start = at;
+        if (skipComment(text, at)) {
+            out.append(text, start, at - start);
+            continue;
+        }
+        if (!isNameCharacter(text[at])) {
+            out.push_back(text[at++]);
+            continue;
+        }
+        while (at < text.size() && isNameCharacter(text[at])) {
+            ++at;
+        }
+        const std::string word = text.substr(start, at - start);
+        out += word;
+        if (word != "for" && word != "while") {
+            continue;
+        }
+        std::size_t open = at;
+        while (open < text.size() && (isBlank(text[open]) || text[open] == '\n')) {
+            ++open;
+        }
+        const std::size_t close =
+            open < text.size() && text[open] == '(' ? closingParenthesis(text, open) : std::string::npos;
+        if (close == std::string::npos) {
+            continue;
+        }
+        // The condition is the whole of a while's parentheses, the middle part of a for's.
+        std::size_t conditionStart = open + 1;
+        std::size_t conditionEnd = close;
+        if (word == "for") {
+            int depth = 0;
+            std::size_t semicolons[2] = {std::string::npos, std::string::npos};
+            int found = 0;
+            for (std::size_t c = open + 1; c < close && found < 2;) {
+                if (skipComment(text, c)) {
+                    continue;
+                }
+                depth += text[c] == '(' ? 1 : text[c] == ')' ? -1 : 0;
+                if (text[c] == ';' && depth == 0) {
+                    semicolons[found++] = c;
+                }
+                ++c;
+            }
+            if (found < 2) {
+                continue;
+            }
+            conditionStart = semicolons[0] + 1;
+            conditionEnd = semicolons[1];
+        }
+        while (conditionStart < conditionEnd &&
+               (isBlank(text[conditionStart]) || text[conditionStart] == '\n')) {
+            ++conditionStart;
+        }
+        const bool empty = conditionStart == conditionEnd;
+        out.append(text, at, conditionStart - at);
+        if (empty) {
+            out += budgetTest();
+        } else {
+            out += "(";
+            out.append(text, conditionStart, conditionEnd - conditionStart);
+            out += ") && " + budgetTest();
+        }
+        out.append(text, conditionEnd, close + 1 - conditionEnd);
+        at = close + 1;
+        *bounded = true;
+    }
+    return out;
+}
 
 std::string rewriteForGlslEs(const std::string& source) {
     std::size_t lineStart = 0;
@@ -70,13 +187,16 @@ std::string rewriteForGlslEs(const std::string& source) {
             if (!isDesktopVersionLine(line)) {
                 return source;
             }
+            // Its own step: every loop of the text gets the iteration budget, counted per invocation.
+            bool bounded = false;
+            const std::string rest =
+                boundLoops(lastLine ? std::string() : source.substr(lineEnd + 1), &bounded);
             const std::string header = "#version 300 es\n"
                                        "precision highp float;\n"
                                        "precision highp int;\n"
-                                       "precision highp sampler2D;\n"
-                                       "#line " +
-                                       std::to_string(lineNumber + 1) + "\n";
-            const std::string rest = lastLine ? std::string() : source.substr(lineEnd + 1);
+                                       "precision highp sampler2D;\n" +
+                                       (bounded ? "int " + loopCounter + " = 0;\n" : std::string()) +
+                                       "#line " + std::to_string(lineNumber + 1) + "\n";
             return source.substr(0, lineStart) + header + rest;
         }
         if (lastLine) {

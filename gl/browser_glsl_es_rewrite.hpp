@@ -12,6 +12,8 @@
 // that compiler messages name the lines of the file as written. Everything else is kept byte for byte.
 // Text without that version line (an empty source after a failed read, say) is returned unchanged, for the
 // compiler to reject as it would on the desktop.
+// The rest of the text then passes through boundLoops, and when a loop was bounded the header declares its
+// counter, "int brightvaleLoopIterations = 0;", before the "#line".
 std::string rewriteForGlslEs(const std::string& source);
 
 // The browser's guards for the fragment shader as shipped: each texture read made only where the type uses
@@ -22,3 +24,13 @@ std::string rewriteForGlslEs(const std::string& source);
 // if every line they replace is found exactly once (otherwise `source` is returned unchanged). Each
 // replacement is one line, so line numbers stay.
 std::string guardShippedFragmentShader(const std::string& source, const std::string& shipped);
+
+// The iterations that all loops of one shader invocation may run together: an edited shader's endless or
+// enormous loop ends there (and the frame with it) instead of hanging the browser's GPU process.
+constexpr int glslEsLoopBudget = 1024;
+
+// Adds the budget test to the condition of every for, while and do-while loop of the text (comments
+// stepped over): "(C) && (++brightvaleLoopIterations <= 1024)", or the test alone for an empty for
+// condition. Adds no line, so compiler messages keep their line numbers. Sets bounded when it changed
+// anything.
+std::string boundLoops(const std::string& text, bool* bounded);

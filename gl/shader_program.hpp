@@ -34,6 +34,8 @@ class ShaderProgram {
     // at the first activate(), which replaces a program that failed it with one built from empty texts; the
     // trial must live until then. Without one, every text passes.
     ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial = nullptr);
+    // Wraps a program linked elsewhere (the shader check's trial of a frame); reads and builds nothing.
+    explicit ShaderProgram(GLuint linkedProgram) : programId(linkedProgram) {}
 
     // Whether the program linked: a program that did not draws nothing.
     bool linked() const;
@@ -54,6 +56,6 @@ class ShaderProgram {
     void settleDrawCheck() const;
     static void reportBuildStatus(GLuint object, std::string type);
 
-    ShaderCheckTrial* check;
+    ShaderCheckTrial* check = nullptr;
     mutable bool drawCheckPending = false;
 };

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -97,32 +98,93 @@ bool tgaHoldsItsPixels(const ImageBytes& bytes) {
 
 } // namespace
 
+namespace {
+
+bool readExactly(std::FILE* file, unsigned char* into, std::size_t size) {
+    return std::fread(into, 1, size, file) == size;
+}
+
+// A PNG's chunks in their order from the signature on, keeping only those that the decoder reads (every
+// critical chunk, and tRNS): text, metadata and any other ancillary chunk, however large, is stepped over,
+// never held. Reads no further than `size` bytes, the file's length, and stops after IEND. Without `bytes`
+// it only counts the bytes it would keep, so that the buffer is sized once. False for a file cut short
+// inside a kept chunk.
+bool walkPngChunks(std::FILE* file, std::size_t size, ImageBytes* bytes, std::size_t* kept) {
+    if (std::fseek(file, 8, SEEK_SET) != 0) {
+        return false;
+    }
+    *kept = 8;
+    std::size_t at = 8;
+    while (size - at >= 12) {
+        unsigned char head[8];
+        if (!readExactly(file, head, sizeof head)) {
+            return false;
+        }
+        const std::size_t length = big32(head);
+        if (length > size - at - 12) {
+            // A chunk running past the end: the decoder stops there too.
+            *kept += sizeof head;
+            if (bytes != nullptr) {
+                bytes->insert(bytes->end(), head, head + sizeof head);
+            }
+            return true;
+        }
+        if ((head[4] & 0x20) == 0 || isChunk(head + 4, "tRNS")) {
+            *kept += 12 + length;
+            if (bytes != nullptr) {
+                const std::size_t start = bytes->size();
+                bytes->resize(start + 12 + length);
+                std::memcpy(bytes->data() + start, head, sizeof head);
+                if (!readExactly(file, bytes->data() + start + 8, length + 4)) {
+                    return false;
+                }
+            } else if (std::fseek(file, static_cast<long>(length + 4), SEEK_CUR) != 0) {
+                return false;
+            }
+        } else if (std::fseek(file, static_cast<long>(length + 4), SEEK_CUR) != 0) {
+            return false;
+        }
+        at += 12 + length;
+        if (isChunk(head + 4, "IEND")) {
+            return true;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes) {
     bytes->clear();
     std::rewind(file);
-    // Sized by the file's length now and grown while it still fills the buffer: a file still being
-    // written may have grown since, and a file beyond maxBytes is noticed by its byte after them.
-    struct stat status{};
-    std::size_t capacity = 1 << 16;
-    if (fstat(fileno(file), &status) == 0 && status.st_size > 0) {
-        capacity = static_cast<std::size_t>(status.st_size) + 1;
-    }
-    std::size_t held = 0;
-    for (;;) {
-        capacity = capacity > maxBytes ? maxBytes + 1 : capacity;
-        bytes->resize(capacity);
-        held += std::fread(bytes->data() + held, 1, capacity - held, file);
-        if (held < capacity || capacity > maxBytes) {
-            break;
+    // The file's length when it is read bounds the buffer, which is sized once and never grows: a file
+    // still being written is read as far as it reached, and one of the kernel's files that report no
+    // length (/proc/self/pagemap) is refused as empty.
+    struct stat status {};
+    bool read = fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
+                static_cast<std::uint64_t>(status.st_size) <= maxBytes;
+    if (read) {
+        const std::size_t size = static_cast<std::size_t>(status.st_size);
+        unsigned char start[8] = {};
+        const bool png = size >= 8 && readExactly(file, start, 8) && std::memcmp(start, pngSignature, 8) == 0;
+        std::size_t kept = size;
+        if (png && walkPngChunks(file, size, nullptr, &kept)) {
+            bytes->reserve(kept);
+            bytes->assign(start, start + 8);
+            read = walkPngChunks(file, size, bytes, &kept);
+        } else if (png) {
+            read = false;
+        } else {
+            std::rewind(file);
+            bytes->resize(size);
+            read = readExactly(file, bytes->data(), size);
         }
-        capacity *= 2;
     }
-    if (std::ferror(file) || held > maxBytes) {
+    if (!read || std::ferror(file)) {
         bytes->clear();
         bytes->shrink_to_fit();
         return false;
     }
-    bytes->resize(held);
     return true;
 }
 
@@ -190,21 +252,35 @@ PngFacts mendPng(ImageBytes* bytes) {
     switch (colourType) {
     case 0:
         facts.channels = transparency ? 2 : 1;
+        facts.storedSamples = 1;
         break;
     case 2:
     case 3:
         facts.channels = transparency ? 4 : 3;
+        facts.storedSamples = colourType == 2 ? 3 : 1;
         break;
     case 4:
         facts.channels = 2;
+        facts.storedSamples = 2;
         break;
     case 6:
         facts.channels = 4;
+        facts.storedSamples = 4;
         break;
     default:
         break;
     }
     return facts;
+}
+
+std::int64_t pngDecodingBytes(const PngFacts& png, int width, int height) {
+    if (!png.isPng || width <= 0 || height <= 0 || png.bitDepth <= 0 || png.bitDepth > 16) {
+        return 0;
+    }
+    const std::int64_t rowBytes = (std::int64_t{width} * png.storedSamples * png.bitDepth + 7) / 8;
+    const std::int64_t inflated = std::int64_t{height} * (1 + rowBytes);
+    const std::int64_t sampleBytes = png.bitDepth == 16 ? 2 : 1;
+    return inflated + std::int64_t{width} * height * png.channels * sampleBytes;
 }
 
 bool holdsDeclaredPixels(const ImageBytes& bytes) {

@@ -3,13 +3,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
 using ImageBytes = std::vector<unsigned char>;
 
-// Reads the file from its start to its end into bytes; false (and bytes empty) when it holds more than
-// maxBytes or cannot be read.
+// Reads the file from its start into bytes, as far as its length when the read begins, in a buffer sized
+// once; of a PNG, only the chunks the decoder reads (the critical ones and tRNS), so that text and metadata
+// cost nothing. False (and bytes empty) when the file is empty or reports no length, holds more than
+// maxBytes, or cannot be read.
 bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes);
 
 // What the chunks of a PNG say about its decoding; isPng is false for any other file.
@@ -19,7 +22,14 @@ struct PngFacts {
     // first IDAT (the header alone does not tell).
     int channels = 0;
     int bitDepth = 8;
+    // The samples a pixel is stored with before the decoder expands it: 1 for grey and palette images, 2
+    // for grey with alpha, 3 for RGB, 4 for RGBA.
+    int storedSamples = 0;
 };
+
+// The least the decoder holds at once for a PNG of these dimensions: its inflated rows (a filter byte
+// each) beside the image at the file's bit depth. Zero for a file that is not a PNG.
+std::int64_t pngDecodingBytes(const PngFacts& png, int width, int height);
 
 // Walks a PNG's chunks as the decoder does and mends two of them in place: every PLTE chunk is padded to
 // 256 entries of opaque black, since the decoder reads entries that the file does not define from a stack

@@ -48,6 +48,11 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     if (png.isPng && png.channels > declaredChannels) {
         declaredChannels = png.channels;
     }
+    // A BMP stored top-down declares a negative height, which the decoder's info passes on as it is.
+    const bool bmp = bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (bmp && declaredHeight < 0 && declaredHeight > -65536) {
+        declaredHeight = -declaredHeight;
+    }
     if (!decodedSizeFits(declaredWidth, declaredHeight, declaredChannels, maxTextureSize)) {
         return nullptr;
     }
@@ -57,7 +62,12 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
         return nullptr;
     }
     const std::int64_t ownBudget = decoderBudget(declaredWidth, declaredHeight, declaredChannels);
-    setDecoderByteLimit(static_cast<std::size_t>(ownBudget < forDecoder ? ownBudget : forDecoder));
+    const std::int64_t decoderLimit = ownBudget < forDecoder ? ownBudget : forDecoder;
+    // A PNG whose decoding must pass the limit (a 16-bit 8192 x 8192 one) is refused before it starts.
+    if (pngDecodingBytes(png, declaredWidth, declaredHeight) > decoderLimit) {
+        return nullptr;
+    }
+    setDecoderByteLimit(static_cast<std::size_t>(decoderLimit));
     unsigned char* pixels = stbi_load_from_memory(bytes.data(), size, width, height, channels, 0);
     setDecoderByteLimit(defaultDecoderByteLimit);
     if (pixels != nullptr &&
@@ -86,6 +96,9 @@ GLuint loadTexture(const char* path, TextureMemory& memory) {
         memory.held += textureBytes(width, height, channels);
         glBindTexture(GL_TEXTURE_2D, name);
         uploadTexture({pixels, width, height, channels});
+        // The texture holds its own copy now; the mipmaps are made without the decoded image beside them.
+        stbi_image_free(pixels);
+        pixels = nullptr;
         glGenerateMipmap(GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);

@@ -9,8 +9,13 @@
 // BRIGHTVALE_CALL_TRACE_FD=N    writes one line per traced call, with its arguments, to descriptor N: all of
 //                               start-up, the first BRIGHTVALE_CALL_TRACE_FRAMES frames (default 2), and
 //                               everything from the close flag being seen set to the end.
+// BRIGHTVALE_PROBE_STOP_AT=NAME  at the first call of the traced GL entry point NAME, writes 'Z' to the frame
+//                               descriptor and stops the program with SIGSTOP, as a stall would (a test
+//                               sends SIGCONT); with BRIGHTVALE_PROBE_STOP_CHILDREN=1 its children (the
+//                               shader check's worker) are stopped first, as Ctrl+Z stops the job.
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -111,6 +116,37 @@ void trace(const char* format, ...) {
     }
 }
 
+// --- The stop ---
+
+void stopChildren() {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/children", static_cast<int>(getpid()));
+    std::FILE* children = std::fopen(path, "re");
+    if (children == nullptr) {
+        return;
+    }
+    int child = 0;
+    while (std::fscanf(children, "%d", &child) == 1) {
+        kill(child, SIGSTOP);
+    }
+    std::fclose(children);
+}
+
+void stopIfAsked(const char* name) {
+    static const char* const wanted = std::getenv("BRIGHTVALE_PROBE_STOP_AT");
+    static bool stopped = false;
+    if (wanted == nullptr || stopped || !inLoadedProcess() || std::strcmp(wanted, name) != 0) {
+        return;
+    }
+    stopped = true;
+    const char* const children = std::getenv("BRIGHTVALE_PROBE_STOP_CHILDREN");
+    if (children != nullptr && std::strcmp(children, "1") == 0) {
+        stopChildren();
+    }
+    mark('Z');
+    raise(SIGSTOP);
+}
+
 template <typename Function>
 Function nextDefinition(const char* name) {
     return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
@@ -128,6 +164,7 @@ using GLbitfield = unsigned int;
     returns(*real_##name) parameters = nullptr;                                                              \
     returns traced_##name parameters {                                                                       \
         trace(__VA_ARGS__);                                                                                  \
+        stopIfAsked(#name);                                                                                  \
         return real_##name arguments;                                                                        \
     }
 
@@ -277,7 +314,7 @@ EXPORTED GLFWkeyfun glfwSetKeyCallback(GLFWwindow* window, GLFWkeyfun callback) 
 EXPORTED GLFWglproc glfwGetProcAddress(const char* name) {
     static const auto real = nextDefinition<GLFWglproc (*)(const char*)>("glfwGetProcAddress");
     const GLFWglproc found = real(name);
-    if (traceDescriptor() < 0 || found == nullptr) {
+    if ((traceDescriptor() < 0 && std::getenv("BRIGHTVALE_PROBE_STOP_AT") == nullptr) || found == nullptr) {
         return found;
     }
     for (const TracedEntryPoint& entry : tracedEntryPoints) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,8 @@ struct Hostile {
     // Whether a sound decoder may read the image (stb 2.27 refuses it, the stb of 2024 reads it): as an
     // image, the file then loads without a line.
     bool readByOtherDecoders = false;
+    // The case's own bound on the peak, where memory is the point (0: peakBoundKib).
+    long peakBoundKib = 0;
 };
 
 void PrintTo(const Hostile& h, std::ostream* out) {
@@ -78,6 +81,80 @@ constexpr char bmpRows[] = "header_8192_square.bmp";
 constexpr char tgaPackets[] = "run_length_header_8192_square.tga";
 constexpr char shortPixelStream[] = "short_pixel_stream_8192_square.png";
 
+// Below 300 MB where a file once cost twice what it held: the normal start's 110 MiB and little more.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long smallPeakBoundKib = 1024L * 1024;
+#else
+constexpr long smallPeakBoundKib = 300L * 1000 * 1000 / 1024;
+#endif
+
+void bigEndian(std::ofstream& out, std::uint32_t value) {
+    for (int i = 3; i >= 0; --i) {
+        out.put(static_cast<char>(value >> (8 * i)));
+    }
+}
+
+// A chunk with a CRC of zero, which the decoder does not check.
+void pngChunk(std::ofstream& out, const char* type, const std::string& data) {
+    bigEndian(out, static_cast<std::uint32_t>(data.size()));
+    out.write(type, 4);
+    out << data;
+    bigEndian(out, 0);
+}
+
+// A zlib stream of `size` zero bytes in one block of fixed Huffman codes: a literal, then copies of 258
+// bytes at distance 1, then literals.
+std::string zlibOfZeros(std::uint64_t size) {
+    std::string out = "\x78\x01";
+    std::uint32_t bits = 0;
+    int count = 0;
+    const auto put = [&](std::uint32_t value, int width) {
+        bits |= value << count;
+        count += width;
+        while (count >= 8) {
+            out.push_back(static_cast<char>(bits & 0xFF));
+            bits >>= 8;
+            count -= 8;
+        }
+    };
+    // Huffman codes go most significant bit first.
+    const auto code = [&](std::uint32_t value, int width) {
+        for (int bit = width - 1; bit >= 0; --bit) {
+            put((value >> bit) & 1, 1);
+        }
+    };
+    put(1, 1); // the last block
+    put(1, 2); // of fixed codes
+    code(0x30, 8);
+    std::uint64_t left = size - 1;
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left) {
+        code(0x30, 8);
+    }
+    code(0, 7); // end of block
+    if (count > 0) {
+        out.push_back(static_cast<char>(bits & 0xFF));
+    }
+    const std::uint32_t adler = static_cast<std::uint32_t>(size % 65521) << 16 | 1;
+    for (int i = 3; i >= 0; --i) {
+        out.push_back(static_cast<char>(adler >> (8 * i)));
+    }
+    return out;
+}
+
+// An 8192 x 8192 RGBA PNG of 16 bits per sample, all transparent black: 3 MB.
+void sixteenBitRgbaPngOf8192Square(const fs::path& path) {
+    const std::uint32_t side = 8192;
+    std::ofstream out(path, std::ios::binary);
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    pngChunk(out, "IHDR", std::string("\0\0\x20\0\0\0\x20\0\x10\x06\0\0\0", 13));
+    pngChunk(out, "IDAT", zlibOfZeros(std::uint64_t{side} * (1 + side * 8)));
+    pngChunk(out, "IEND", "");
+}
+
 const Hostile hostileFiles[] = {
     {"JpegWithAnOverfullHuffmanTable", crafted<overfullHuffman>, true},
     {"PpmHeaderOf16384Square", crafted<ppmHeader>, true},
@@ -106,6 +183,12 @@ const Hostile hostileFiles[] = {
     {"Directory", [](const fs::path& path) { fs::create_directory(path); }, false},
     {"Fifo", [](const fs::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, false},
     {"SymlinkToDevZero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, false},
+    // Reports no length, and reads on for ever: once read for 622 MB before it was refused.
+    {"SymlinkToProcSelfPagemap", [](const fs::path& path) { fs::create_symlink("/proc/self/pagemap", path); },
+     false, smallPeakBoundKib},
+    // Its decoding needs 1 GiB at 16 bits, more than the budget leaves: once refused after a 598 MB peak,
+    // now judged from the header.
+    {"SixteenBitRgbaPngOf8192Square", sixteenBitRgbaPngOf8192Square, true, smallPeakBoundKib},
     {"SparseGibibyte",
      [](const fs::path& path) {
          std::ofstream{path};
@@ -179,7 +262,8 @@ TEST_P(HostileFileTest, GetsTheUnreadableFileLineAndTheRunGoesOn) {
     hostile.make(target);
     ASSERT_FALSE(HasFatalFailure());
 
-    const std::vector<std::string> printed = runToEscape(directory_.path());
+    const std::vector<std::string> printed =
+        runToEscape(directory_.path(), hostile.peakBoundKib > 0 ? hostile.peakBoundKib : peakBoundKib);
     if (!place.isShader) {
         const std::vector<std::string> refused{std::string("Texture failed to load at path: ") + place.file};
         if (hostile.readByOtherDecoders) {
@@ -217,7 +301,59 @@ struct Loadable {
     const char* crafted;
     std::string options;
     const char* place;
+    // Or a maker of the file.
+    void (*make)(const fs::path& path) = nullptr;
+    // The case's own bound on the peak, where memory is the point (0: budgetPeakBoundKib).
+    long peakBoundKib = 0;
 };
+
+void littleEndian(std::ofstream& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) {
+        out.put(static_cast<char>(value >> (8 * i)));
+    }
+}
+
+// A 24-bit BMP of 64 x 64 stored top-down (a negative height), as image editors write them.
+void topDownBmp(const fs::path& path) {
+    const int side = 64;
+    const std::uint32_t pixelBytes = side * side * 3;
+    std::ofstream out(path, std::ios::binary);
+    out << "BM";
+    littleEndian(out, 54 + pixelBytes, 4);
+    littleEndian(out, 0, 4);
+    littleEndian(out, 54, 4);
+    littleEndian(out, 40, 4);
+    littleEndian(out, side, 4);
+    littleEndian(out, static_cast<std::uint32_t>(-side), 4);
+    littleEndian(out, 1, 2);
+    littleEndian(out, 24, 2);
+    for (int field = 0; field < 6; ++field) {
+        littleEndian(out, 0, 4);
+    }
+    for (std::uint32_t byte = 0; byte < pixelBytes; ++byte) {
+        out.put(static_cast<char>(byte % 251));
+    }
+}
+
+// A 1 x 1 PNG with a palette of one entry (which the loader mends) and a 250 MiB text chunk: once a
+// 609 MB peak, the whole file copied by the mending.
+void paletteOfOneEntryBeside250MibOfText(const fs::path& path) {
+    std::ofstream out(path, std::ios::binary);
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    pngChunk(out, "IHDR", std::string("\0\0\0\1\0\0\0\1\x08\x03\0\0\0", 13));
+    pngChunk(out, "PLTE", std::string("\x80\x40\x20", 3));
+    const std::uint32_t textBytes = 250u << 20;
+    bigEndian(out, textBytes);
+    out.write("tEXt", 4);
+    const std::string mebibyte(1 << 20, 'a');
+    for (std::uint32_t written = 0; written < textBytes; written += 1 << 20) {
+        out << mebibyte;
+    }
+    bigEndian(out, 0);
+    // One row: filter byte and index 0, in a stored deflate block.
+    pngChunk(out, "IDAT", std::string("\x78\x01\x01\x02\x00\xfd\xff\x00\x00\x00\x02\x00\x01", 13));
+    pngChunk(out, "IEND", "");
+}
 
 void PrintTo(const Loadable& l, std::ostream* out) {
     *out << l.label;
@@ -234,6 +370,9 @@ const Loadable loadables[] = {
      "resources/image_icon1_normals.png"},
     {"Interlaced16BitRgbPngOf2048Square", nullptr,
      "-size 2048x2048 gradient:red-blue -depth 16 -interlace PNG", "resources/image_icon1_specular.png"},
+    {"TopDownBmp", nullptr, "", "resources/image_icon1.jpg", topDownBmp},
+    {"PaletteOfOneEntryBeside250MibOfText", nullptr, "", "resources/image_icon2_w_transparency_ambient.png",
+     paletteOfOneEntryBeside250MibOfText, smallPeakBoundKib},
 };
 
 // The normal start's own peak beside the whole texture budget. The sanitizer build keeps freed blocks in
@@ -256,14 +395,17 @@ TEST_P(LoadableFileTest, LoadsWithoutALine) {
     fs::remove(target);
     // ImageMagick takes the format from the name; the program takes it from the content.
     const fs::path made = directory_.path() / (std::string("made") + target.extension().string());
-    if (l.crafted != nullptr) {
+    if (l.make != nullptr) {
+        l.make(target);
+    } else if (l.crafted != nullptr) {
         fs::copy_file(craftedDirectory + l.crafted, target);
     } else {
         const std::string command = "convert " + l.options + " " + made.string();
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
         fs::rename(made, target);
     }
-    EXPECT_EQ(runToEscape(directory_.path(), budgetPeakBoundKib), std::vector<std::string>{});
+    EXPECT_EQ(runToEscape(directory_.path(), l.peakBoundKib > 0 ? l.peakBoundKib : budgetPeakBoundKib),
+              std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LoadableFileTest, testing::ValuesIn(loadables), CaseLabel());

@@ -3,12 +3,16 @@
 // link is attempted, the program goes on drawing within a bounded memory (its own and its shader check's
 // together), and Escape ends it with status 0.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -116,9 +120,21 @@ std::string undeclaredNames(Stage stage) {
     return shaderText(stage, "", statements, "vec4(1.0)");
 }
 
+// A loop of 65,000 iterations for every fragment: compiles at once, then every frame took seconds (the
+// first at 9.7 s, Escape acted on 7.2 s after the press). The check's small trial frame refuses it.
+std::string loopOf65000Iterations(Stage stage) {
+    return shaderText(stage, "",
+                      "    float v = gl_FragCoord.x;\n    for (int i = 0; i < 65000; ++i) {\n"
+                      "        v = sin(v * 1.3 + float(i));\n    }\n",
+                      "vec4(v)");
+}
+
 struct HostileShader {
     const char* label;
     std::string (*make)(Stage stage);
+    // The shader check's step limit the case sets, in milliseconds (0: the program's own), so that a
+    // case of the time limit holds whatever the machine's speed.
+    int stepLimitMs = 0;
 };
 
 void PrintTo(const HostileShader& h, std::ostream* out) {
@@ -133,7 +149,8 @@ const HostileShader hostileShaders[] = {
     {"QuarterBillionVec4Uniforms", quarterBillionUniforms},
     {"HugeLocalArray", hugeLocalArray},
     {"ThousandMat4Uniforms", thousandMatrixUniforms},
-    {"EightyThousandUndeclaredNames", undeclaredNames},
+    // Most of a minute here, a hundred times the limit the case sets.
+    {"EightyThousandUndeclaredNames", undeclaredNames, 500},
 };
 
 struct Place {
@@ -174,6 +191,10 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
 
     SessionOptions options;
     options.workingDirectory = directory_.path().string();
+    if (hostile.stepLimitMs > 0) {
+        setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS",
+                    std::to_string(hostile.stepLimitMs));
+    }
     std::vector<std::string> printed;
     long programPeak = 0;
     {
@@ -203,9 +224,193 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
         << testing::PrintToString(printed);
 }
 
+// Texts whose cost is the fragments': their place is the fragment shader.
+const HostileShader fragmentCostShaders[] = {
+    {"LoopOf65000Iterations", loopOf65000Iterations},
+};
+
+INSTANTIATE_TEST_SUITE_P(FragmentCost, HostileShaderTest,
+                         testing::Combine(testing::ValuesIn(fragmentCostShaders), testing::Values(places[1])),
+                         [](const testing::TestParamInfo<std::tuple<HostileShader, Place>>& info) {
+                             return std::string(std::get<0>(info.param).label) + "As" +
+                                    std::get<1>(info.param).label;
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
                          testing::Combine(testing::ValuesIn(hostileShaders), testing::ValuesIn(places)),
                          [](const testing::TestParamInfo<std::tuple<HostileShader, Place>>& info) {
                              return std::string(std::get<0>(info.param).label) + "As" +
                                     std::get<1>(info.param).label;
                          });
+
+namespace {
+
+// The shader check's worker: the program's one child.
+pid_t childOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+// 'T' stopped, 'Z' ended but not collected, '\0' gone.
+char processState(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t end = text.rfind(')');
+    return end == std::string::npos || end + 2 >= text.size() ? '\0' : text[end + 2];
+}
+
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+struct Stall {
+    const char* label;
+    // Where the program stops: the frame probe's name of the GL call.
+    const char* stopAt;
+    // Whether its worker stops with it (Ctrl+Z on the job) or runs on to its end while the program waits.
+    bool workerToo;
+};
+
+void PrintTo(const Stall& s, std::ostream* out) {
+    *out << s.label;
+}
+
+// The step limit the test sets; each stall lasts twice as long.
+constexpr int stallStepLimitMs = 1000;
+
+const Stall stalls[] = {
+    // The program's image loads come between its reading the link's verdict and the draw's: an image whose
+    // open is delayed.
+    {"ProgramStalledInItsImageLoads", "glGenTextures", false},
+    // Stopped with its worker after the vertex shader's verdict, three steps before the last.
+    {"ProgramAndWorkerStoppedAfterTheFirstVerdict", "glCreateShader", true},
+};
+
+class StalledStartTest : public testing::TestWithParam<Stall> {};
+
+} // namespace
+
+// A stall of the program, or of the program and its worker together, longer than a step's limit never
+// turns the shipped pair into a refusal: the output is the version line alone and the scene is drawn.
+TEST_P(StalledStartTest, RefusesNothingAndKeepsTheOrderOfLines) {
+    const Stall& stall = GetParam();
+    SessionOptions options;
+    setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS", std::to_string(stallStepLimitMs));
+    setVariable(options.environment, "BRIGHTVALE_PROBE_STOP_AT", stall.stopAt);
+    setVariable(options.environment, "BRIGHTVALE_PROBE_STOP_CHILDREN", stall.workerToo ? "1" : "0");
+    ProgramSession session(options);
+    ChildProcess& program = session.program();
+    const auto stopped = [](const std::string& marks) { return marks.find('Z') != std::string::npos; };
+    ASSERT_TRUE(program.waitForCaptured(frameProbeDescriptor, stopped, startTimeout));
+    const pid_t pid = program.pid();
+    ASSERT_TRUE(waitUntil([pid] { return processState(pid) == 'T'; }, startTimeout));
+    const auto since = std::chrono::steady_clock::now();
+    const pid_t worker = childOf(pid);
+    ASSERT_GT(worker, 0) << "no shader check running";
+    if (stall.workerToo) {
+        ASSERT_TRUE(waitUntil([worker] { return processState(worker) == 'T'; }, startTimeout));
+    } else {
+        // The worker finishes its trial while the program is stopped.
+        ASSERT_TRUE(waitUntil([worker] { return processState(worker) == 'Z'; }, startTimeout));
+    }
+    // The stall itself is the case: it lasts past the step's limit.
+    const auto stallLength = std::chrono::milliseconds(2 * stallStepLimitMs);
+    std::this_thread::sleep_until(since + stallLength);
+    if (stall.workerToo) {
+        kill(worker, SIGCONT);
+    }
+    kill(pid, SIGCONT);
+    session.waitUntilRunning();
+    // The version line, and nothing else.
+    EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
+                         [](const testing::TestParamInfo<Stall>& info) { return info.param.label; });
+
+namespace {
+
+const char* const limitedUser = "brightvale-test";
+
+// The ordinary user the test runs the program as, made when missing; empty when this process cannot.
+std::string limitedUserIds() {
+    if (getuid() != 0) {
+        return "";
+    }
+    const Environment environment = inheritedEnvironment();
+    if (runCommand({"id", "-u", limitedUser}, environment).termination.exitStatus != 0) {
+        runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", limitedUser},
+                   environment);
+    }
+    const CommandResult uid = runCommand({"id", "-u", limitedUser}, environment);
+    const CommandResult gid = runCommand({"id", "-g", limitedUser}, environment);
+    if (uid.termination.exitStatus != 0 || gid.termination.exitStatus != 0) {
+        return "";
+    }
+    return uid.output.substr(0, uid.output.find('\n')) + ":" + gid.output.substr(0, gid.output.find('\n'));
+}
+
+std::vector<std::string> asLimitedUser(const std::string& ids, long tasks) {
+    const std::string uid = ids.substr(0, ids.find(':'));
+    const std::string gid = ids.substr(ids.find(':') + 1);
+    return {"setpriv",
+            "--reuid=" + uid,
+            "--regid=" + gid,
+            "--clear-groups",
+            "prlimit",
+            "--nproc=" + std::to_string(tasks),
+            "--"};
+}
+
+long tasksOf(pid_t pid) {
+    long tasks = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        (void)task;
+        ++tasks;
+    }
+    return tasks;
+}
+
+} // namespace
+
+// Under a per-user limit on tasks, the program starts at every limit at which it starts alone: the
+// worker's threads never take the ones the program's driver needs. The limits run from the program's own
+// count of tasks (measured in an unlimited run as the same user) to well past it plus the worker's.
+TEST(ShaderCheckUnderATaskLimit, StartsWhereverTheProgramAloneFits) {
+    const std::string ids = limitedUserIds();
+    if (ids.empty()) {
+        GTEST_SKIP() << "needs root to run the program as the ordinary user " << limitedUser;
+    }
+    long programTasks = 0;
+    {
+        SessionOptions options;
+        options.commandPrefix = asLimitedUser(ids, 4096);
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        programTasks = tasksOf(session.program().pid());
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+    ASSERT_GT(programTasks, 1);
+    for (long extra : {0, 1, 2, 3, 4, 5, 6, 8, 12, 16}) {
+        SCOPED_TRACE("a limit of " + std::to_string(programTasks + extra) + " tasks");
+        SessionOptions options;
+        options.commandPrefix = asLimitedUser(ids, programTasks + extra);
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+}

@@ -472,7 +472,8 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 
 ProgramSession::ProgramSession(SessionOptions options) {
     SpawnOptions spawn;
-    spawn.arguments = {programPath()};
+    spawn.arguments = options.commandPrefix;
+    spawn.arguments.push_back(programPath());
     spawn.environment = std::move(options.environment);
     setVariable(spawn.environment, "DISPLAY", display_.name());
     unsetVariable(spawn.environment, "WAYLAND_DISPLAY");

@@ -185,6 +185,8 @@ struct SessionOptions {
     int tracedFrames = 2;
     // As SpawnOptions::closedDescriptors.
     std::vector<int> closedDescriptors = {};
+    // A command that runs the program (one that ends by executing it, such as setpriv or prlimit).
+    std::vector<std::string> commandPrefix = {};
 };
 
 // One run of the program on a display of its own, and the user's hands on it.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -82,15 +83,30 @@ const std::string quarterBillionUniforms = "#version 330 core\nuniform vec4 u[26
                                            "main() { c = u[int(gl_FragCoord.x)]; }\n";
 const std::string linkCrashed = "the driver's compiler crashed on linking this shader pair";
 
-// Under AddressSanitizer the slow compile's freed memory is held in quarantine, and the worker outgrows its
-// memory within a second, long before the time limit.
-std::string slowCompileReason() {
+// The step limit a time-limit case sets: the 80,000 names take this machine most of a minute, two orders
+// of magnitude above it, whatever the speed of the machine the test runs on.
+constexpr int shortStepLimitMs = 500;
+
+// Under AddressSanitizer the slow compile's freed memory is held in quarantine, and the worker may outgrow
+// its memory before the time limit.
+bool slowCompileRefused(const std::string& reason) {
+    const std::string outOfTime = "the driver's compiler did not finish within 0.5 s";
 #if defined(__SANITIZE_ADDRESS__)
-    return "the driver's compiler needed more than 256 MB";
+    return reason == outOfTime || reason == "the driver's compiler needed more than " +
+                                                std::to_string(shaderCheckResidentLimitMib) + " MB";
 #else
-    return "the driver's compiler did not finish within " + std::to_string(shaderCheckStepSeconds) + " s";
+    return reason == outOfTime;
 #endif
 }
+
+// A fragment shader that needs 1 MiB of registers per invocation: the first draw outgrows the worker's
+// memory, with the vertex shader untouched.
+const std::string mebibyteLocalArray =
+    "#version 330 core\nout vec4 c;\nvoid main() {\n    float a[262144];\n"
+    "    a[int(gl_FragCoord.x)] = 1.0;\n    c = vec4(a[int(gl_FragCoord.y)]);\n}\n";
+const std::string drawOutgrown = "the driver's compiler needed more than " +
+                                 std::to_string(shaderCheckResidentLimitMib) +
+                                 " MB for this shader pair's first draw";
 
 struct Refused {
     const char* label;
@@ -103,6 +119,8 @@ struct Refused {
     // Whether a sound driver may compile the text instead (Mesa 22's compiler crashes on the deep
     // expression, Mesa 25's compiles it): the check then passes it, and the pair builds as without it.
     bool compiledByOtherDrivers = false;
+    // The step limit the case sets, in milliseconds (0: the program's own).
+    int stepLimitMs = 0;
 };
 
 void PrintTo(const Refused& c, std::ostream* out) {
@@ -128,13 +146,16 @@ const std::vector<Refused>& refusedCases() {
          validVertex,
          doublingMacros(),
          {validVertex, ""},
-         refusalBlock("FRAGMENT", "the driver's compiler needed more than 256 MB")},
+         refusalBlock("FRAGMENT", "the driver's compiler needed more than " +
+                                      std::to_string(shaderCheckResidentLimitMib) + " MB")},
+        // The reason is judged apart (slowCompileRefused); "@" stands for it.
         {"VertexOutlastsTheTimeLimit",
          undeclaredNames(),
          validFragment,
          {"", ""},
-         refusalBlock("VERTEX", slowCompileReason()) +
-             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed")},
+         refusalBlock("VERTEX", "@") +
+             refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed"),
+         shortStepLimitMs},
         // Each text passed its compile and reached the driver; the link is the pair's, so the build starts
         // over from empty texts.
         {"LinkCrashesTheCompiler",
@@ -142,6 +163,13 @@ const std::vector<Refused>& refusedCases() {
          quarterBillionUniforms,
          {validVertex, quarterBillionUniforms, "", ""},
          refusalBlock("VERTEX", linkCrashed) + refusalBlock("FRAGMENT", linkCrashed)},
+        // Both texts reached the driver and linked; the program that failed the draw is replaced by one
+        // built from empty texts, and the pair is named whatever ended the worker.
+        {"FirstDrawOutgrowsTheMemory",
+         validVertex,
+         mebibyteLocalArray,
+         {validVertex, mebibyteLocalArray, "", ""},
+         refusalBlock("VERTEX", drawOutgrown) + refusalBlock("FRAGMENT", drawOutgrown)},
     };
     return cases;
 }
@@ -176,12 +204,16 @@ bool ranAloneInAProcessOfItsOwn() {
 
 // Starts the check, opens the test window, then builds the pair from files and activates it once, as the
 // program's start-up does.
-Built buildChecked(const std::string& vertex, const std::string& fragment) {
+Built buildChecked(const std::string& vertex, const std::string& fragment, int stepLimitMs = 0) {
     const ScratchDirectory directory("brightvale-shader-check");
     const std::string vertexPath = directory.write("shader.vs", vertex);
     const std::string fragmentPath = directory.write("shader.fs", fragment);
     ShaderCheckTrial trial;
+    if (stepLimitMs > 0) {
+        setenv("BRIGHTVALE_SHADER_CHECK_STEP_MS", std::to_string(stepLimitMs).c_str(), 1);
+    }
     startShaderCheck(trial);
+    unsetenv("BRIGHTVALE_SHADER_CHECK_STEP_MS");
     Built built;
     if (testWindow() == nullptr) {
         ADD_FAILURE() << "No OpenGL 3.3 core context: run the GL tests under Xvfb (scripts/test)";
@@ -213,7 +245,7 @@ TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
         return;
     }
     const Refused& refused = GetParam();
-    const Built built = buildChecked(refused.vertex, refused.fragment);
+    const Built built = buildChecked(refused.vertex, refused.fragment, refused.stepLimitMs);
     ASSERT_FALSE(HasFailure());
     if (refused.compiledByOtherDrivers && built.printed.empty()) {
         // This driver's compiler survived the text in the worker: both texts reached it as written.
@@ -222,9 +254,17 @@ TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
         return;
     }
     EXPECT_EQ(sourcesPassed(built.calls), refused.handedToTheDriver);
-    ASSERT_GE(built.printed.size(), refused.printed.size());
-    EXPECT_EQ(built.printed.substr(0, refused.printed.size()), refused.printed);
-    EXPECT_EQ(built.printed.substr(refused.printed.size(), programBlockHead.size()), programBlockHead);
+    std::string printed = built.printed;
+    const std::size_t reason = refused.printed.find('@');
+    if (reason != std::string::npos) {
+        const std::size_t end = printed.find('\n', reason);
+        ASSERT_NE(end, std::string::npos) << printed;
+        EXPECT_TRUE(slowCompileRefused(printed.substr(reason, end - reason))) << printed;
+        printed.replace(reason, end - reason, "@");
+    }
+    ASSERT_GE(printed.size(), refused.printed.size());
+    EXPECT_EQ(printed.substr(0, refused.printed.size()), refused.printed);
+    EXPECT_EQ(printed.substr(refused.printed.size(), programBlockHead.size()), programBlockHead);
     EXPECT_EQ(built.linked, GL_FALSE);
 }
 

@@ -383,3 +383,68 @@ INSTANTIATE_TEST_SUITE_P(
         WheelStream{"NotANumber", {{0, std::nan(""), 0, false}, {0, -120, 0, false}}, {0, 1}},
         WheelStream{"HugeDelta", {{0, -1e300, 0, false}}, {1000000}}),
     [](const ::testing::TestParamInfo<WheelStream>& info) { return info.param.name; });
+
+namespace {
+
+struct LoopCase {
+    const char* name;
+    std::string text;
+    // The text after boundLoops; the same text for one it leaves alone.
+    std::string bounded;
+};
+
+void PrintTo(const LoopCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+const std::string budget = "(++brightvaleLoopIterations <= 1024)";
+
+const LoopCase loopCases[] = {
+    {"For", "for (int i = 0; i < n; ++i) x += 1.0;",
+     "for (int i = 0; (i < n) && " + budget + "; ++i) x += 1.0;"},
+    {"ForWithoutCondition", "for (;;) {}", "for (;" + budget + ";) {}"},
+    {"While", "while (x < 1.0) { x *= 2.0; }", "while ((x < 1.0) && " + budget + ") { x *= 2.0; }"},
+    {"DoWhile", "do { x += 1.0; } while (true);", "do { x += 1.0; } while ((true) && " + budget + ");"},
+    // Parentheses and semicolons inside the condition, a loop inside a loop, the condition over lines.
+    {"Nested", "for (int i = 0; f(i, (j)) < 3; i++)\n  while\n(g(i))\n    ;",
+     "for (int i = 0; (f(i, (j)) < 3) && " + budget + "; i++)\n  while\n((g(i)) && " + budget + ")\n    ;"},
+    {"InAMacro", "#define SPIN while (true) {}\nSPIN",
+     "#define SPIN while ((true) && " + budget + ") {}\nSPIN"},
+    // Words that only contain the keywords, and the keywords in comments, are left alone.
+    {"NamesAndComments", "float format = forward(whiley); // for (;;)\n/* while (true) */",
+     "float format = forward(whiley); // for (;;)\n/* while (true) */"},
+    {"Unclosed", "while (true", "while (true"},
+};
+
+class LoopBudget : public ::testing::TestWithParam<LoopCase> {};
+
+} // namespace
+
+TEST_P(LoopBudget, BoundsEveryLoopCondition) {
+    const LoopCase& c = GetParam();
+    bool bounded = false;
+    EXPECT_EQ(boundLoops(c.text, &bounded), c.bounded);
+    EXPECT_EQ(bounded, c.text != c.bounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, LoopBudget, ::testing::ValuesIn(loopCases),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
+
+// An endless loop, rewritten, is valid GLSL ES 3.00 with its counter declared, and errors after it still
+// name the lines of the file as written.
+TEST(LoopBudgetInTheRewrite, CompilesAndKeepsTheLines) {
+    const ScratchDirectory scratch("glsl_es_loops");
+    const std::string endless = "#version 330 core\nout vec4 colour;\nvoid main()\n{\n    float x = 0.0;\n"
+                                "    for (;;) { x += 1.0; }\n    while (x > 0.0) x -= 0.5;\n"
+                                "    do { x += 0.25; } while (x < 4.0);\n    colour = vec4(x);\n}\n";
+    const std::string es = rewriteForGlslEs(endless);
+    EXPECT_NE(es.find("int brightvaleLoopIterations = 0;\n#line 2\n"), std::string::npos) << es;
+    const auto [status, output] = validate(scratch, "loops.frag", es);
+    EXPECT_EQ(status, 0) << output;
+    std::string withError = endless;
+    withError.insert(withError.find("    colour"), "    undeclared = 1.0;\n");
+    const auto [errorStatus, errorOutput] =
+        validate(scratch, "loops_error.frag", rewriteForGlslEs(withError));
+    EXPECT_NE(errorStatus, 0);
+    EXPECT_NE(errorOutput.find(":9:"), std::string::npos) << errorOutput;
+}

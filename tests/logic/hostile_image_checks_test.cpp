@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -746,3 +747,92 @@ TEST_P(ImageTheDriverTakes, DecodesWithinTheTextureBudget) {
 INSTANTIATE_TEST_SUITE_P(Large, ImageTheDriverTakes, testing::ValuesIn(largeImages), CaseLabel());
 
 } // namespace
+
+namespace {
+
+// A BMP of rows given bottom row first, stored bottom-up (positive height) or top-down (negative).
+Bytes bmpOfRows(const std::vector<Bytes>& bottomUpRows, int width, bool topDown) {
+    Bytes pixels;
+    const int rows = static_cast<int>(bottomUpRows.size());
+    for (int row = 0; row < rows; ++row) {
+        pixels = pixels + bottomUpRows[static_cast<std::size_t>(topDown ? rows - 1 - row : row)];
+    }
+    return bmpOf(width, topDown ? -rows : rows, 24, 0) + pixels;
+}
+
+} // namespace
+
+// Editors write top-down BMPs: the same picture stored either way decodes to the same pixels.
+TEST(BmpOrientation, TopDownDecodesAsBottomUp) {
+    std::vector<Bytes> rows;
+    for (int row = 0; row < 8; ++row) {
+        Bytes bytes;
+        for (int column = 0; column < 4; ++column) {
+            bytes = bytes + Bytes{static_cast<unsigned char>(row * 30),
+                                  static_cast<unsigned char>(column * 60), static_cast<unsigned char>(200)};
+        }
+        rows.push_back(bytes);
+    }
+    const Decoded bottomUp = decodeBytes(bmpOfRows(rows, 4, false));
+    const Decoded topDown = decodeBytes(bmpOfRows(rows, 4, true));
+    ASSERT_TRUE(bottomUp.ok);
+    ASSERT_TRUE(topDown.ok);
+    EXPECT_EQ(topDown.height, 8);
+    EXPECT_EQ(topDown.pixels, bottomUp.pixels);
+}
+
+struct ReadCase {
+    const char* label;
+    Bytes file;
+    // What readImageBytes hands on, or nothing when it refuses.
+    std::optional<Bytes> read;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const Bytes onePixelIdat = chunk("IDAT", deflated(Bytes{0, 0}));
+const Bytes onePixelHeader = pngSignature + ihdr(1, 1, 3) + chunk("PLTE", Bytes{9, 8, 7});
+
+const ReadCase readCases[] = {
+    // Ancillary chunks, however large, are never held; tRNS is kept, as the decoder reads it.
+    {"PngTextChunkSteppedOver",
+     onePixelHeader + chunk("tEXt", Bytes(100000, 'a')) + onePixelIdat + chunk("IEND", {}),
+     onePixelHeader + onePixelIdat + chunk("IEND", {})},
+    {"PngTransparencyKept", onePixelHeader + chunk("tRNS", Bytes{0}) + onePixelIdat + chunk("IEND", {}),
+     onePixelHeader + chunk("tRNS", Bytes{0}) + onePixelIdat + chunk("IEND", {})},
+    // Nothing is read past IEND; a chunk running past the end is kept as far as its header.
+    {"PngTrailingBytesLeft", onePixelHeader + onePixelIdat + chunk("IEND", {}) + Bytes(5000, 1),
+     onePixelHeader + onePixelIdat + chunk("IEND", {})},
+    {"PngChunkPastTheEnd", onePixelHeader + big32(1000) + text("IDAT") + Bytes(20, 0),
+     onePixelHeader + big32(1000) + text("IDAT")},
+    {"OtherFilesWhole", text("BM") + Bytes(100, 3), text("BM") + Bytes(100, 3)},
+    {"Empty", {}, std::nullopt},
+};
+
+class ImageRead : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ImageRead, HoldsWhatTheDecoderReads) {
+    const ReadCase& c = GetParam();
+    const File file = fileOf(c.file);
+    ImageBytes bytes;
+    const bool read = readImageBytes(file.get(), static_cast<std::size_t>(maxImageFileBytes), &bytes);
+    ASSERT_EQ(read, c.read.has_value());
+    if (read) {
+        EXPECT_EQ(bytes, *c.read);
+        // Sized once, to what it holds.
+        EXPECT_EQ(bytes.capacity(), bytes.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImageRead, testing::ValuesIn(readCases), CaseLabel());
+
+// One of the kernel's files that report no length and read on for ever.
+TEST(ImageReadOfKernelFiles, ProcSelfPagemapIsRefusedUnread) {
+    const File file(std::fopen("/proc/self/pagemap", "rb"));
+    ASSERT_NE(file, nullptr);
+    ImageBytes bytes;
+    EXPECT_FALSE(readImageBytes(file.get(), static_cast<std::size_t>(maxImageFileBytes), &bytes));
+    EXPECT_EQ(bytes.capacity(), 0U);
+}

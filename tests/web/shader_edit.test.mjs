@@ -170,3 +170,28 @@ test('hostile text in the address or the editor stays text and never becomes mar
     assert.ok((await page.page.$eval('#console', (panel) => panel.textContent)).length > 0);
     await page.close();
 });
+
+// The shipped fragment shader with type 5 spinning in a loop that never ends, before a constant colour.
+function typeFiveEndless() {
+    const output = /out vec4 (\w+);/.exec(shippedFragment)[1];
+    const main = /void main\(\)\s*\{\n/.exec(shippedFragment);
+    const at = main.index + main[0].length;
+    return shippedFragment.slice(0, at) +
+           '    if (renderingType == 5) {\n        float spun = 0.0;\n' +
+           '        for (;;) { spun += 1.0; }\n        while (spun > -1.0) { spun += 1.0; }\n' +
+           `        ${output} = vec4(1.0, 0.0, 1.0, 1.0) + 0.0 * spun; return;\n    }\n` +
+           shippedFragment.slice(at);
+}
+
+test('an endless loop applied from a shared link ends at its iteration budget, and the page goes on', async () => {
+    const hash = '#' + new URLSearchParams({fs: typeFiveEndless(), type: '5'});
+    const page = await openAtGalleryMoment(hash);
+    await page.page.click('#apply');
+    // Frames go on: every loop of the text stops at its budget.
+    const edited = await frameNow(page);
+    assert.match(await shaderStatus(page), /^Applied/);
+    assert.ok(pixelsOfColour(edited, [255, 0, 255]) > 20000, 'the objects are magenta');
+    await page.waitForFrames(10);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
