@@ -36,13 +36,13 @@
 #include <string>
 #include <thread>
 
-#include "gl/platform.hpp"
 #include "app/startup.hpp"
+#include "gl/platform.hpp"
+#include "gl/shader_program.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
-#include "gl/shader_program.hpp"
 #include "scene/image_bytes.hpp"
 #include "scene/material_textures.hpp"
 #include "scene/meshes.hpp"
@@ -271,7 +271,7 @@ ImageShape shapeOfImage(const char* path) {
     if (file < 0) {
         return shape;
     }
-    struct stat status {};
+    struct stat status{};
     ImageBytes head;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         head.resize(static_cast<std::size_t>(std::min<off_t>(status.st_size, 1 << 16)));

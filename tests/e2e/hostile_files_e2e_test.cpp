@@ -185,10 +185,10 @@ const Hostile hostileFiles[] = {
     {"SymlinkToDevZero", [](const fs::path& path) { fs::create_symlink("/dev/zero", path); }, false},
     // Reports no length, and reads on for ever: once read for 622 MB before it was refused.
     {"SymlinkToProcSelfPagemap", [](const fs::path& path) { fs::create_symlink("/proc/self/pagemap", path); },
-     false, smallPeakBoundKib},
+     false, false, smallPeakBoundKib},
     // Its decoding needs 1 GiB at 16 bits, more than the budget leaves: once refused after a 598 MB peak,
     // now judged from the header.
-    {"SixteenBitRgbaPngOf8192Square", sixteenBitRgbaPngOf8192Square, true, smallPeakBoundKib},
+    {"SixteenBitRgbaPngOf8192Square", sixteenBitRgbaPngOf8192Square, true, false, smallPeakBoundKib},
     {"SparseGibibyte",
      [](const fs::path& path) {
          std::ofstream{path};

@@ -155,6 +155,7 @@ const std::vector<Refused>& refusedCases() {
          {"", ""},
          refusalBlock("VERTEX", "@") +
              refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed"),
+         false,
          shortStepLimitMs},
         // Each text passed its compile and reached the driver; the link is the pair's, so the build starts
         // over from empty texts.
