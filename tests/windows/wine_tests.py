@@ -28,7 +28,9 @@ DIFFERING_PIXEL_LIMIT = 1000
 CLEAR_COLOUR = (51, 77, 77)
 # The logic tests that start Linux tools (ImageMagick, glslangValidator) with std::system, which wine's
 # cmd cannot run.
-LINUX_TOOL_TESTS = "Formats/ImageFormat.*:Large/ImageTheDriverTakes.*:GlslEsRewriteOfTheShaderPair.*"
+LINUX_TOOL_TESTS = ("Formats/ImageFormat.*:Large/ImageTheDriverTakes.*:GlslEsRewriteOfTheShaderPair.*:"
+                    "LoopBudgetInTheRewrite.CompilesAndKeepsTheLines:"
+                    "ShippedFragmentGuards.GuardTheShippedTextLineForLineAndCompileAsEs300")
 
 # The probe pair: the marker (objectType 0) is left out, every object is drawn at one depth so that object
 # 0, at the centre, is the one seen there, and the colour is the rendering type (red), the material's
