@@ -344,8 +344,8 @@ def main():
 
     environment = wine_environment(os.path.abspath(arguments.wine_prefix))
     subprocess.run(["wineboot", "--init"], env=environment, check=True, capture_output=True, timeout=600)
-    # No debugger for a crash: the crashed process ends with its exception code, which the checks of exit
-    # statuses see, instead of waiting for winedbg on a display that is about to go.
+    # No debugger set for a crash: wine prints its report and ends the crashed process, instead of leaving
+    # a debugger waiting on a display that is about to go.
     subprocess.run(["wine", "reg", "delete", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v",
                     "Debugger", "/f"], env=environment, capture_output=True, timeout=600)
     subprocess.run(["wineserver", "-w"], env=environment, check=True, timeout=600)
