@@ -135,8 +135,10 @@ class Session:
     """One run of the program (the .exe under wine, or the Linux executable), its console and its window."""
 
     def __init__(self, command, directory, environment):
+        # Wine reports a crash on standard error, even one in the process's last steps after its exit status.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen(command, cwd=directory, env=environment, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.PIPE, stderr=self.errors)
         self.lines = queue.Queue()
         threading.Thread(target=self._read, daemon=True).start()
         self.window = None
@@ -200,10 +202,17 @@ class Session:
             self.process.kill()
             raise Failure("Escape did not end the program")
 
+    def check_no_crash(self):
+        self.errors.seek(0)
+        crash = [line for line in self.errors.read().decode(errors="replace").splitlines() if "Unhandled" in line]
+        if crash:
+            raise Failure("crashed: " + crash[0])
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.errors.close()
 
 
 def shows_frames(picture):
@@ -233,8 +242,8 @@ def run_logic(arguments, environment):
     result = subprocess.run(["wine", arguments.logic_tests, "--gtest_filter=-" + LINUX_TOOL_TESTS],
                             env=environment, capture_output=True, text=True, timeout=600)
     summary = [line for line in result.stdout.splitlines() if line.startswith(("[  PASSED", "[  FAILED"))]
-    if result.returncode != 0:
-        raise Failure("logic tests under wine:\n" + result.stdout[-4000:])
+    if result.returncode != 0 or "Unhandled" in result.stderr:
+        raise Failure("logic tests under wine:\n" + result.stdout[-4000:] + result.stderr[-2000:])
     return "; ".join(summary)
 
 
@@ -257,13 +266,16 @@ def run_smoke(arguments, environment, linux_version, scratch):
         printed = session.rest()
         if printed:
             raise Failure("printed after the version line: %r" % printed)
+        session.check_no_crash()
     finally:
         session.close()
 
     windows_frames = os.path.join(scratch, "windows-frames")
     linux_frames = os.path.join(scratch, "linux-frames")
-    subprocess.run(["wine", arguments.gallery_exe, windows_frames, unpacked], env=environment, check=True,
-                   stdout=subprocess.DEVNULL, timeout=600)
+    gallery = subprocess.run(["wine", arguments.gallery_exe, windows_frames, unpacked], env=environment, check=True,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, timeout=600)
+    if "Unhandled" in gallery.stderr:
+        raise Failure("the gallery tool crashed: " + gallery.stderr.strip().splitlines()[0])
     subprocess.run([arguments.linux_gallery, linux_frames], check=True, stdout=subprocess.DEVNULL, timeout=600)
     frame = "type_01_vertex_colour.png"
     differing = differing_pixels(picture_of_file(os.path.join(windows_frames, frame)),
@@ -312,6 +324,8 @@ def run_e2e(arguments, environment, linux_echo, scratch):
         status = session.quit()
         if status != 0:
             raise Failure("Escape: exit status %d" % status)
+        session.rest()
+        session.check_no_crash()
     finally:
         session.close()
     return "R, S, M seen (object 0's diffuse green %d, then %d); echo %r; exit status 0" % (
@@ -332,6 +346,10 @@ def main():
 
     environment = wine_environment(os.path.abspath(arguments.wine_prefix))
     subprocess.run(["wineboot", "--init"], env=environment, check=True, capture_output=True, timeout=600)
+    # No debugger set for a crash: wine prints its report and ends the crashed process, instead of leaving
+    # a debugger waiting on a display that is about to go.
+    subprocess.run(["wine", "reg", "delete", r"HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug", "/v",
+                    "Debugger", "/f"], env=environment, capture_output=True, timeout=600)
     subprocess.run(["wineserver", "-w"], env=environment, check=True, timeout=600)
 
     failed = False
@@ -349,7 +367,13 @@ def main():
             except (Failure, subprocess.SubprocessError, OSError) as failure:
                 print("windows %s: FAILED: %s" % (name, failure), flush=True)
                 failed = True
-    subprocess.run(["wineserver", "-w"], env=environment, timeout=600)
+    # The prefix's own processes (wine's services and desktop) end with its server.
+    subprocess.run(["wineserver", "-k"], env=environment, timeout=600)
+    try:
+        subprocess.run(["wineserver", "-w"], env=environment, timeout=60)
+    except subprocess.TimeoutExpired:
+        print("windows: FAILED: wine's processes outlived the tests", flush=True)
+        failed = True
     return 1 if failed else 0
 
 
