@@ -51,13 +51,6 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-namespace {
-
-constexpr const char* vertexShaderFile = "Brightvale_Lighting_Maps_shader.vs";
-constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
-
-} // namespace
-
 ProgramResources::ProgramResources()
     : program(vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
       materialTextures(loadMaterialTextures(program)) {}

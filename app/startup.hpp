@@ -35,6 +35,10 @@ void printGlVersion();
 
 void setClearColour();
 
+// The shader pair's files in the working directory.
+constexpr const char* vertexShaderFile = "Brightvale_Lighting_Maps_shader.vs";
+constexpr const char* fragmentShaderFile = "Brightvale_Lighting_Maps_shader.fs";
+
 // What start-up builds for the frames, in this order, in the current context: the shader pair of the
 // working directory (the run directory), the meshes, the material textures. Failures are reported on
 // standard output and the build goes on. The meshes are deleted with the record; the program object and

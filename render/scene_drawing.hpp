@@ -27,6 +27,8 @@ extern const Vec3 lightAmbient;
 extern const Vec3 lightDiffuse;
 extern const Vec3 lightSpecular;
 constexpr float lightHeight = 0.95955354f;
+// The light circles once per 2 pi seconds of the scene's clock (lightPosition takes its sine and cosine).
+constexpr double lightOrbitSeconds = 6.283185307179586;
 
 // Seconds since glfwInit, read afresh for every use.
 using SceneClock = double (*)();

@@ -16,6 +16,8 @@ try {
     const page = await ProgramPage.openPlain(browser, url, '#type=11&S=1&M=0&t=0.6');
     await page.page.setViewport({width: 1366, height: 900});
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.releasePointer();
     // A second of animation frames, so that the scene has moved on from its first frame.
     await page.waitForFrames(60);

@@ -8,6 +8,8 @@ const {server, url} = await serveRunDirectory(testPageDir);
 const browser = await launchBrowser(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
 const page = await ProgramPage.open(browser, url, {clock: 0.6});
 await page.waitUntilRunning();
+// Keys reach the program only while the picture has the focus.
+await page.page.focus('#canvas');
 let type = 1;
 console.log('scene    type  frames/s  ms/frame');
 for (const scene of ['squares', 'cubes']) {

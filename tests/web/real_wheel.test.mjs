@@ -41,6 +41,8 @@ async function runSteps(steps) {
     // The page may have been granted the program's start-up request for the pointer lock; unlocked, the
     // pointer is put over the canvas, where the wheel events go.
     await page.releaseLock();
+    // The keys reach the program from the picture, as the desktop's from its focused window.
+    await page.page.focus('#canvas');
     await page.moveTo(...(await page.canvasCentreOnScreen()));
     for (const step of steps) {
         const [verb, what, times] = step.split(' ');
@@ -103,3 +105,22 @@ for (const [name, steps, expected] of spins) {
         await page.close();
     });
 }
+
+// The focus on a panel button (the teacher just pressed Pause): the modifiers held while the wheel turns over
+// the picture still choose what it tunes, and the picture then has the focus.
+test('real wheel after a click on a panel button: Shift+Ctrl+wheel still tunes the exponent', async (t) => {
+    const page = await browser.openPage();
+    await page.waitUntilRunning();
+    await page.releaseLock();
+    await page.page.focus('#pause');
+    await page.moveTo(...(await page.canvasCentreOnScreen()));
+    await page.keyDown('shift');
+    await page.keyDown('ctrl');
+    await page.wheelClick(4);
+    await page.waitFor(() => page.lines.length > 2, 'two echo lines');
+    await page.keyUp('ctrl');
+    await page.keyUp('shift');
+    assert.equal(await page.page.evaluate(() => document.activeElement.id), 'canvas');
+    assert.deepEqual(await endAndReadLines(page, t), [echo.exponent(6, 64), echo.specular('0.6')]);
+    await page.close();
+});

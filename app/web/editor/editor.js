@@ -31,12 +31,16 @@ const errorLines = StateField.define({
     provide: (field) => EditorView.decorations.from(field),
 });
 
-// An editable view of one shader's text in a shadow root: there CodeMirror's styles go into a constructed
-// style sheet, which the page's Content-Security-Policy allows, rather than into a <style> element, which it
-// does not. The text enters as text, never as markup. onApply runs on Ctrl+Enter (Cmd+Enter).
+// An editable view of one shader's text in a box of its own in a shadow root: there CodeMirror's styles go
+// into a constructed style sheet, which the page's Content-Security-Policy allows, rather than into a <style>
+// element, which it does not. The text enters as text, never as markup. onApply runs on Ctrl+Enter
+// (Cmd+Enter). Tab indents; Escape then Tab moves the focus on, as CodeMirror has it.
 function createShaderView(root, text, onApply) {
+    const box = document.createElement('div');
+    box.style.height = '100%';
+    root.append(box);
     const view = new EditorView({
-        parent: root,
+        parent: box,
         root,
         state: EditorState.create({
             doc: text,
@@ -58,6 +62,11 @@ function createShaderView(root, text, onApply) {
     });
     return {
         view,
+        // Shown or not: the box is hidden, since CodeMirror's own style sets the view's display.
+        setShown(shown) {
+            box.hidden = !shown;
+            view.dom.hidden = !shown;
+        },
         text: () => view.state.doc.toString(),
         setText(newText) {
             view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: newText}});
@@ -79,14 +88,6 @@ function createShaderView(root, text, onApply) {
                     .range(view.state.doc.line(line).from);
             });
             view.dispatch({effects: setErrors.of(Decoration.set(decorations))});
-        },
-        errorLines() {
-            const lines = [];
-            const field = view.state.field(errorLines);
-            for (const cursor = field.iter(); cursor.value; cursor.next()) {
-                lines.push(view.state.doc.lineAt(cursor.from).number);
-            }
-            return lines;
         },
     };
 }
