@@ -86,6 +86,11 @@ function(add_page target directory)
         "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
         "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
+    # The page again as index.html, so that any static server's "/" opens it (python3 -m http.server lists
+    # the folder otherwise).
+    add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E copy ${directory}/Brightvale_Lighting_Maps.html ${directory}/index.html
+        VERBATIM)
     # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
     # allows no inline code.
     set(page_files)

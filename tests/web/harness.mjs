@@ -4,9 +4,9 @@
 import {after, before} from 'node:test';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
-import {pagePath, serveRunDirectory, testPageDir} from './static_server.mjs';
+import {pagePath, serveRunDirectory, testPageDir} from '../../tools/classroom_server.mjs';
 
-export {pagePath, runDir, serveRunDirectory, sourceDir, testPageDir} from './static_server.mjs';
+export {pagePath, runDir, serveRunDirectory, sourceDir, testPageDir} from '../../tools/classroom_server.mjs';
 
 export const chromiumPath = process.env.BRIGHTVALE_CHROMIUM ?? '/usr/bin/chromium';
 

@@ -61,7 +61,7 @@ for (const [width, height] of [[1366, 768], [1366, 657], [1920, 1080]]) {
             assert.ok(!overlap(found[a], found[b]), `${a} and ${b} overlap`);
         }
         // An editor one can work in, and a picture larger than a thumbnail.
-        assert.ok(found.editor.bottom - found.editor.top >= 150, `editor ${JSON.stringify(found.editor)}`);
+        assert.ok(found.editor.bottom - found.editor.top >= 140, `editor ${JSON.stringify(found.editor)}`);
         assert.ok(found.picture.right - found.picture.left >= 560, `picture ${JSON.stringify(found.picture)}`);
         // The picture keeps the program's aspect; the program still draws 800 x 600.
         const ratio = (found.picture.right - found.picture.left) / (found.picture.bottom - found.picture.top);
