@@ -138,6 +138,14 @@ export class RealInputPage extends ProgramPage {
     // The canvas centre on the screen, found by moving the pointer into the page and reading where the page
     // saw it.
     async canvasCentreOnScreen() {
+        // Firefox says where its viewport is on the screen (and sends no event for the pointer's first move
+        // into its window).
+        const inner = await this.page.evaluate(() => ('mozInnerScreenX' in window
+            ? [window.mozInnerScreenX, window.mozInnerScreenY] : null));
+        if (inner) {
+            const box = await (await this.page.$('#canvas')).boundingBox();
+            return [Math.round(inner[0] + box.x + box.width / 2), Math.round(inner[1] + box.y + box.height / 2)];
+        }
         const probe = [400, 400];
         await this.moveTo(...probe);
         const last = await this.page.evaluate(() => window.realInput.moves.at(-1));
@@ -192,25 +200,41 @@ export class RealInputPage extends ProgramPage {
     }
 }
 
-// One Xvfb, server and headful Chromium for a test file; openPage(query) opens a fresh page of the program
-// with the input recorder in place.
-export function headfulBrowserForTestFile() {
+export const firefoxPath = process.env.BRIGHTVALE_FIREFOX ?? '/usr/bin/firefox-esr';
+
+// The browser on the display: headful Chromium, or Firefox ESR (driven over WebDriver BiDi; headless it gets
+// no WebGL 2 without a GPU, headful on Xvfb it does).
+function launchHeadful(kind, display) {
+    const env = {...process.env, DISPLAY: display};
+    if (kind === 'firefox') {
+        return puppeteer.launch({browser: 'firefox', executablePath: firefoxPath, headless: false, defaultViewport: null,
+                                 env, args: ['--width=1200', '--height=1000']});
+    }
+    return puppeteer.launch({
+        executablePath: chromiumPath,
+        headless: false,
+        defaultViewport: null,
+        env,
+        args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
+               '--force-color-profile=srgb', '--disable-background-timer-throttling',
+               '--disable-renderer-backgrounding', '--window-position=0,0', '--window-size=1200,1000',
+               '--no-first-run', '--no-default-browser-check'],
+    });
+}
+
+// One Xvfb, server and headful browser ('chromium' or 'firefox') for a test file; openPage(query) opens a
+// fresh page of the program with the input recorder in place.
+export function headfulBrowserForTestFile(kind = 'chromium') {
     let xvfb;
     let served;
     let browser;
     before(async () => {
         xvfb = await startXvfb();
         served = await serveRunDirectory(testPageDir);
-        browser = await puppeteer.launch({
-            executablePath: chromiumPath,
-            headless: false,
-            defaultViewport: null,
-            env: {...process.env, DISPLAY: xvfb.display},
-            args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
-                   '--force-color-profile=srgb', '--disable-background-timer-throttling',
-                   '--disable-renderer-backgrounding', '--window-position=0,0', '--window-size=1200,1000',
-                   '--no-first-run', '--no-default-browser-check'],
-        });
+        browser = await launchHeadful(kind, xvfb.display);
+        // Firefox sends no event for the pointer's first move into its window: that move is made here, before
+        // any page waits for one.
+        await run('xdotool', ['mousemove', '600', '500'], {env: {...process.env, DISPLAY: xvfb.display}});
     });
     after(async () => {
         await browser?.close();
@@ -219,14 +243,23 @@ export function headfulBrowserForTestFile() {
     });
     return {
         display: () => xvfb.display,
-        // options: the test page's hooks, as for ProgramPage.open.
+        // options: the test page's hooks and the link's hash, as for ProgramPage.open.
         openPage: async (options = {}) => {
             const page = await browser.newPage();
             await page.evaluateOnNewDocument(recordInput);
             await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
             const realPage = new RealInputPage(page, xvfb.display);
-            await page.goto(`${served.url}${pagePath}`);
+            // options.hash: the address's fragment, as a shared link carries it.
+            await page.goto(`${served.url}${pagePath}${options.hash ?? ''}`);
             await page.bringToFront();
+            if (kind === 'firefox') {
+                // Firefox takes the pointer's first move over a new page as its entry, with no mousemove: one
+                // move there and one back, and the page has seen the pointer.
+                const {stdout} = await realPage.xdotool('getmouselocation', '--shell');
+                const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+                await realPage.xdotool('mousemove', String(Number(at.X) + 7), String(Number(at.Y) + 7));
+                await realPage.send('moves', 1, 'mousemove', at.X, at.Y);
+            }
             return realPage;
         },
     };

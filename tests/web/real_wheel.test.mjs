@@ -3,75 +3,11 @@
 // per notch, and a fast spin gives one step per notch too.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
-import {readFileSync} from 'node:fs';
-import {join} from 'node:path';
-import {sourceDir} from './harness.mjs';
 import {headfulBrowserForTestFile} from './real_input.mjs';
+import {desktopCases, echo, endAndReadLines, runSteps} from './wheel_cases.mjs';
 
 const browser = headfulBrowserForTestFile();
-
-const echo = {
-    ambient: (value) => `Shift held, ambientIntensity ${value}`,
-    diffuse: (value) => `Alt held, diffuseIntensity ${value}`,
-    specular: (value) => `Ctrl held, specularIntensity ${value}`,
-    exponent: (log, shininess) => `Shift and Ctrl held, specularShiny_log ${log}, specularShinyness ${shininess}`,
-};
-
-// The cases of tests/e2e/scroll_tuning_e2e_test.cpp: ScrollCase{"Name", {steps}, {expected lines}}, the steps
-// in xdotool's key names, the lines through its ambient(), diffuse(), specular() and exponent().
-function desktopCases() {
-    const source = readFileSync(join(sourceDir, 'tests', 'e2e', 'scroll_tuning_e2e_test.cpp'), 'utf8');
-    const cases = [];
-    for (const chunk of source.split('ScrollCase{').slice(1)) {
-        const [, name, steps, lines] = chunk.match(/^"(\w+)",\s*\{([^}]*)\},\s*\{([^}]*)\}/s);
-        cases.push([name, [...steps.matchAll(/"([^"]*)"/g)].map((match) => match[1]),
-                    [...lines.matchAll(/(\w+)\(([^)]*)\)/g)].map(([, helper, args]) =>
-                        echo[helper](...args.split(',').map((arg) => arg.trim().replace(/^"|"$/g, ''))))]);
-    }
-    return cases;
-}
-
 const cases = desktopCases();
-
-// One page per case, so that each starts from the initial values as the desktop's do; Escape after the
-// last step ends the run, and then everything has been printed.
-async function runSteps(steps) {
-    const page = await browser.openPage();
-    await page.waitUntilRunning();
-    // The page may have been granted the program's start-up request for the pointer lock; unlocked, the
-    // pointer is put over the canvas, where the wheel events go.
-    await page.releaseLock();
-    // The keys reach the program from the picture, as the desktop's from its focused window.
-    await page.page.focus('#canvas');
-    await page.moveTo(...(await page.canvasCentreOnScreen()));
-    for (const step of steps) {
-        const [verb, what, times] = step.split(' ');
-        if (verb === 'down') {
-            await page.keyDown(what);
-        } else if (verb === 'up') {
-            await page.keyUp(what);
-        } else if (verb === 'lines') {
-            // Keys overtake queued wheel events in the browser: the modifiers stay down until the steps show.
-            await page.waitFor(() => page.lines.length > Number(what), `${what} echo lines`);
-        } else if (verb === 'spin') {
-            // A fast spin: the clicks as fast as xdotool sends them, with no wait in between.
-            await page.xdotool('click', '--repeat', times, '--delay', '1', what);
-        } else {
-            for (let i = 0; i < Number(times ?? 1); ++i) {
-                await page.wheelClick(what);
-            }
-        }
-    }
-    return page;
-}
-
-async function endAndReadLines(page, t) {
-    await page.endRun();
-    const wheels = await page.page.evaluate(() => window.realInput.wheels);
-    t.diagnostic(`wheel events: ${JSON.stringify(wheels)}`);
-    assert.deepEqual(page.errors, []);
-    return page.lines.slice(1);
-}
 
 test('the desktop cases were read', () => {
     assert.ok(cases.length > 0, 'no ScrollCase in tests/e2e/scroll_tuning_e2e_test.cpp');
@@ -82,7 +18,7 @@ test('the desktop cases were read', () => {
 
 for (const [name, steps, expected] of cases) {
     test(`real wheel: ${name}`, async (t) => {
-        const page = await runSteps(steps);
+        const page = await runSteps(browser, steps);
         assert.deepEqual(await endAndReadLines(page, t), expected);
         await page.close();
     });
@@ -100,7 +36,7 @@ const spins = [
 
 for (const [name, steps, expected] of spins) {
     test(`real wheel, fast spin: ${name}`, async (t) => {
-        const page = await runSteps(steps);
+        const page = await runSteps(browser, steps);
         assert.deepEqual(await endAndReadLines(page, t), expected);
         await page.close();
     });
