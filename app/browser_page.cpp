@@ -218,6 +218,34 @@ EMSCRIPTEN_KEEPALIVE void pageWheelModifiers(int shift, int alt, int ctrl) {
     inputFlags.ctrlHeld = ctrl != 0;
 }
 
+EM_JS(void, tellCamera, (double x, double y, double z, double yaw, double pitch, double zoom),
+      { Module['camera'] = {x, y, z, yaw, pitch, zoom}; });
+
+// Module.camera: where the camera is and where it looks, for a shared link.
+EMSCRIPTEN_KEEPALIVE void pageAskCamera() {
+    tellCamera(camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch,
+               camera.zoom);
+}
+
+// The camera of a shared link; values outside what the program's own moves reach are left as they are.
+EMSCRIPTEN_KEEPALIVE void pageSetCamera(double x, double y, double z, double yaw, double pitch, double zoom) {
+    const double values[6] = {x, y, z, yaw, pitch, zoom};
+    for (const double value : values) {
+        if (!std::isfinite(value) || std::fabs(value) > 1e6) {
+            return;
+        }
+    }
+    if (std::fabs(pitch) > pitchLimit || zoom < 1.0 || zoom > 120.0) {
+        return;
+    }
+    camera.position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    camera.yaw = static_cast<float>(yaw);
+    camera.pitch = static_cast<float>(pitch);
+    camera.zoom = static_cast<float>(zoom);
+    camera.recomputeAxes();
+    firstCursorEvent = true;
+}
+
 // The camera where a run starts it: position, direction and zoom; the mouse look starts afresh.
 EMSCRIPTEN_KEEPALIVE void pageResetCamera() {
     camera = Camera{};

@@ -82,14 +82,107 @@ function downloadShader() {
     setTimeout(() => URL.revokeObjectURL(link.href), 0);
 }
 
-// The link carries the edited texts (those that differ from the shipped ones) and what the panel shows.
-function shareLink() {
+// ---- Shared links: the edits against the shipped texts, compressed, and the settings ---------------------
+
+// The edits that turn `shipped` into `edited`, line by line: [[line, removed, ...inserted lines], ...], each
+// at its line of the shipped text (0-based), found through the longest common subsequence of the lines
+// between the common start and end.
+function lineEdits(shipped, edited) {
+    const a = shipped.split('\n');
+    const b = edited.split('\n');
+    let start = 0;
+    while (start < a.length && start < b.length && a[start] === b[start]) {
+        ++start;
+    }
+    let endA = a.length;
+    let endB = b.length;
+    while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) {
+        --endA;
+        --endB;
+    }
+    const n = endA - start;
+    const m = endB - start;
+    if (n * m > 4e6) {
+        return [[start, n, ...b.slice(start, endB)]];
+    }
+    // common[i][j]: the longest common subsequence of a[start + i..endA) and b[start + j..endB).
+    const common = Array.from({length: n + 1}, () => new Uint32Array(m + 1));
+    for (let i = n - 1; i >= 0; --i) {
+        for (let j = m - 1; j >= 0; --j) {
+            common[i][j] = a[start + i] === b[start + j] ? common[i + 1][j + 1] + 1
+                                                         : Math.max(common[i + 1][j], common[i][j + 1]);
+        }
+    }
+    const edits = [];
+    let open = null;
+    let i = 0;
+    let j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && a[start + i] === b[start + j]) {
+            open = null;
+            ++i;
+            ++j;
+            continue;
+        }
+        if (!open) {
+            open = [start + i, 0];
+            edits.push(open);
+        }
+        if (j < m && (i === n || common[i][j + 1] >= common[i + 1][j])) {
+            open.push(b[start + j]);
+            ++j;
+        } else {
+            ++open[1];
+            ++i;
+        }
+    }
+    return edits;
+}
+
+function withEdits(shipped, edits) {
+    const lines = shipped.split('\n');
+    // From the last to the first, so that each edit's line is still where it was.
+    for (const [line, removed, ...inserted] of [...edits].reverse()) {
+        lines.splice(line, removed, ...inserted);
+    }
+    return lines.join('\n');
+}
+
+async function transformed(bytes, stream) {
+    return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+}
+async function packed(value) {
+    const bytes = await transformed(new TextEncoder().encode(JSON.stringify(value)),
+                                    new CompressionStream('deflate-raw'));
+    let binary = '';
+    for (let at = 0; at < bytes.length; at += 8192) {
+        binary += String.fromCharCode(...bytes.subarray(at, at + 8192));
+    }
+    return btoa(binary).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+async function unpacked(text) {
+    const bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+    return JSON.parse(new TextDecoder().decode(await transformed(bytes, new DecompressionStream('deflate-raw'))));
+}
+
+// What browsers open as an address, about 2 MB; a link beyond that is refused.
+const longestLink = 2_000_000;
+
+// The link carries the edits (e: compressed edits of each changed text against the shipped one, with the
+// shipped texts' lengths, n, to tell a link made from other shipped shaders) and what the panel shows: type,
+// cubes, presets, the paused moment, the exponent and intensities in the sliders' steps, and the camera.
+async function shareLink() {
     const fields = new URLSearchParams();
-    for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
+    const edits = {};
+    for (const stage of ['vertex', 'fragment']) {
         const text = shaderViews[stage].text();
         if (text !== shippedShaders[stage]) {
-            fields.set(short, text);
+            edits[stage[0]] = lineEdits(shippedShaders[stage], text);
         }
+    }
+    if (Object.keys(edits).length > 0) {
+        edits.n = [shippedShaders.vertex.length, shippedShaders.fragment.length];
+        fields.set('e', await packed(edits));
     }
     if (latestState) {
         fields.set('type', String(latestState.renderingType));
@@ -98,14 +191,71 @@ function shareLink() {
         if (latestState.paused) {
             fields.set('t', latestState.seconds.toFixed(4));
         }
+        fields.set('x', String(latestState.shinyLog));
+        fields.set('i', ['ambient', 'diffuse', 'specular'].map((name) => Math.round(latestState[name] * 10)).join(','));
+        Module._pageAskCamera();
+        const c = Module.camera;
+        fields.set('c', [c.x, c.y, c.z, c.yaw, c.pitch, c.zoom].join(','));
     }
-    history.replaceState(null, '', '#' + fields.toString());
-    sayShaderStatus('The address now carries these shaders and the settings: copy it from the address bar.',
-                    false);
+    const address = location.href.split('#')[0] + '#' + fields.toString();
+    if (address.length > longestLink) {
+        sayShaderStatus(`This link would be ${address.length.toLocaleString('en')} characters long, more than ` +
+                            'browsers open: download the shader instead.', true);
+        return;
+    }
+    history.replaceState(null, '', address);
+    document.getElementById('link-text').value = address;
+    document.getElementById('link-box').hidden = false;
+    sayShaderStatus(`The address now carries these shaders and the settings (${address.length} characters): ` +
+                        'press Copy, or copy it from the address bar.', false);
+}
+
+// Copies the link from the field beside it: the clipboard API where the page is a secure one, the field's own
+// copy command otherwise (a page served over plain http from a classroom address).
+async function copyLink() {
+    const field = document.getElementById('link-text');
+    field.focus();
+    field.select();
+    let copied = false;
+    try {
+        await navigator.clipboard.writeText(field.value);
+        copied = true;
+    } catch {
+        copied = document.execCommand('copy');
+    }
+    sayShaderStatus(copied ? 'The link is copied: paste it where the class can open it.'
+                           : 'Press Ctrl+C now to copy the selected link.', false);
 }
 
 // What a shared link asks for, read once; the shader texts wait in the editor for Apply.
 const linked = new URLSearchParams(location.hash.slice(1));
+
+async function linkedTexts() {
+    const texts = {};
+    if (linked.has('e')) {
+        try {
+            const edits = await unpacked(linked.get('e'));
+            const lengths = edits.n ?? [];
+            for (const [stage, index] of [['vertex', 0], ['fragment', 1]]) {
+                if (Array.isArray(edits[stage[0]])) {
+                    texts[stage] = withEdits(shippedShaders[stage], edits[stage[0]]);
+                    if (lengths[index] !== shippedShaders[stage].length) {
+                        texts.otherShipped = true;
+                    }
+                }
+            }
+        } catch {
+            texts.unreadable = true;
+        }
+    }
+    // Links of the earlier page carry whole texts.
+    for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
+        if (linked.has(short)) {
+            texts[stage] = linked.get(short);
+        }
+    }
+    return texts;
+}
 
 function startEditor(programFacts) {
     shaderFiles = programFacts.shaderFiles;
@@ -121,16 +271,21 @@ function startEditor(programFacts) {
         document.getElementById('show-' + stage).addEventListener('click', () => selectShader(stage));
     }
     selectShader('fragment');
-    let fromLink = false;
-    for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
-        if (linked.has(short)) {
-            shaderViews[stage].setText(linked.get(short));
-            fromLink = true;
+    linkedTexts().then((texts) => {
+        for (const stage of ['vertex', 'fragment']) {
+            if (typeof texts[stage] === 'string') {
+                shaderViews[stage].setText(texts[stage]);
+            }
         }
-    }
-    if (fromLink) {
-        sayShaderStatus('This link carries edited shaders: read them below, then press Apply to run them.', false);
-    }
+        if (texts.unreadable) {
+            sayShaderStatus('This link\'s edits could not be read (cut short?): the editor shows the shipped shaders.',
+                            true);
+        } else if (texts.vertex !== undefined || texts.fragment !== undefined) {
+            sayShaderStatus('This link carries edited shaders: read them below, then press Apply to run them.' +
+                                (texts.otherShipped ? ' It was made from other shipped shaders: check the edits.' : ''),
+                            false);
+        }
+    });
 }
 
 // The settings of a shared link, taken once the program draws.
@@ -148,6 +303,20 @@ panelStarted.push((state) => {
     if (linked.has('t') && Number.isFinite(moment)) {
         Module._pagePauseClock(1);
         Module._pageSetClock(moment);
+    }
+    // The exponent and the intensities by the sliders' steps, through the program's own tuning.
+    const exponent = Number(linked.get('x'));
+    if (linked.has('x') && Number.isInteger(exponent)) {
+        Module._pageTune(0, exponent - Module._pageTune(0, 0));
+    }
+    (linked.get('i') ?? '').split(',').slice(0, 3).forEach((tenths, index) => {
+        if (/^\d+$/.test(tenths)) {
+            Module._pageTune(index + 1, Number(tenths) - Module._pageTune(index + 1, 0));
+        }
+    });
+    const camera = (linked.get('c') ?? '').split(',').map(Number);
+    if (camera.length === 6 && camera.every(Number.isFinite)) {
+        Module._pageSetCamera(...camera);
     }
 });
 
@@ -174,4 +343,5 @@ function bringTypeIntoView(type) {
 document.getElementById('apply').addEventListener('click', applyShaders);
 document.getElementById('reset').addEventListener('click', resetShaders);
 document.getElementById('download').addEventListener('click', downloadShader);
-document.getElementById('share').addEventListener('click', shareLink);
+document.getElementById('share').addEventListener('click', () => shareLink());
+document.getElementById('copy-link').addEventListener('click', () => copyLink());
