@@ -38,6 +38,16 @@ document.getElementById('step').addEventListener('click', onRunning(() => {
     Module._pagePauseClock(1);
     Module._pageSetClock((latestState ? latestState.seconds : 0) + stepSeconds);
 }));
+// The moment a lesson compares the lit types at: cubes (on squares types 5 to 7 look alike), paused at the
+// gallery's moment.
+const lessonSeconds = 0.6;
+document.getElementById('lesson-moment').addEventListener('click', onRunning(() => {
+    if (latestState && latestState.toggleS === 0) {
+        pressKey('S');
+    }
+    Module._pagePauseClock(1);
+    Module._pageSetClock(lessonSeconds);
+}));
 // Moving the slider stops the clock at the chosen moment of the orbit.
 document.getElementById('moment').addEventListener('input', onRunning(() => {
     Module._pagePauseClock(1);

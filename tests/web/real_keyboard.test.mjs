@@ -192,3 +192,14 @@ test('every control works from the keyboard', async () => {
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('"Lesson moment" by keyboard: cubes, paused at the gallery\'s moment', async () => {
+    const page = await runningPage();
+    await page.page.focus('#lesson-moment');
+    await key(page, 'Return', 2);
+    await page.page.waitForFunction(() => document.getElementById('time').textContent === '0.60 s' &&
+                                          document.getElementById('toggle-S').getAttribute('aria-pressed') === 'true' &&
+                                          document.getElementById('pause').getAttribute('aria-pressed') === 'true',
+                                    {timeout: 60000});
+    await page.close();
+});
