@@ -16,8 +16,6 @@ try {
     const page = await ProgramPage.openPlain(browser, url, '#type=11&S=1&M=0&t=0.6');
     await page.page.setViewport({width: 1366, height: 900});
     await page.waitUntilRunning();
-    // Keys reach the program only while the picture has the focus.
-    await page.page.focus('#canvas');
     await page.releasePointer();
     // A second of animation frames, so that the scene has moved on from its first frame.
     await page.waitForFrames(60);
@@ -29,6 +27,8 @@ try {
     await page.waitForFrames(10);
     await page.page.screenshot({path: pagePicture});
     const frames = await page.framesDrawn();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.page.keyboard.press('Escape');
     await page.waitUntilEnded();
     for (const line of page.lines) {
