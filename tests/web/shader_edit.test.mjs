@@ -125,10 +125,12 @@ test('a shared link carries the edited shader and the settings, and runs it only
     await applyWithKeys(first);
     const edited = await frameNow(first);
     await first.page.click('#share');
+    // The edits are packed (compressed) before the address changes.
+    await first.page.waitForFunction(() => location.hash.includes('e='), {timeout: 60000});
     const address = await first.page.evaluate(() => location.href);
     await first.close();
     const hash = address.slice(address.indexOf('#'));
-    assert.match(hash, /fs=/);
+    assert.match(hash, /e=/);
 
     const second = await openAtGalleryMoment(hash);
     assert.match(await shaderStatus(second), /press Apply/);
