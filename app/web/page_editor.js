@@ -31,6 +31,15 @@ function sayShaderStatus(text, failure) {
     shaderStatus.classList.toggle('failure', failure);
 }
 
+// Where the page's GLSL ES 3.00 refuses what desktop GLSL 3.30 accepts, a short hint after the driver's words.
+const glslEsHints = [
+    [/int|wrong operand types|cannot convert/i, /\bint\b/,
+     'Hint: GLSL ES turns no int into a float by itself (desktop GLSL does): write 2.0, not 2. '],
+];
+function glslEsHint(message) {
+    return glslEsHints.find(([first, second]) => first.test(message) && second.test(message))?.[2] ?? '';
+}
+
 // Writes the views' texts at the program's paths and has the program build them, through the same code and
 // with the same reports as at start-up; marks each error at its line, from the build's records
 // (Module.buildErrors: {stage, line, message}).
@@ -47,12 +56,13 @@ function applyShaders() {
         shaderViews[stage].markErrors(errors.filter((error) => error.stage === word));
     }
     const firstAtLine = errors.find((error) => error.line > 0 && stageNames[error.stage]);
+    const hint = errors.map((error) => glslEsHint(error.message)).find((found) => found) ?? '';
     if (built) {
         sayShaderStatus('Applied: the picture shows the edited shaders.', false);
     } else if (firstAtLine) {
         sayShaderStatus(`The edited shaders did not build: line ${firstAtLine.line} of the ` +
-                            `${stageNames[firstAtLine.stage]}: ${firstAtLine.message} The picture still shows ` +
-                            'the last shaders that did.', true);
+                            `${stageNames[firstAtLine.stage]}: ${firstAtLine.message} ${hint}The picture still ` +
+                            'shows the last shaders that did.', true);
     } else {
         const linkError = errors.find((error) => error.stage === 'PROGRAM');
         sayShaderStatus('The edited shaders did not build' +

@@ -3,6 +3,7 @@
 import {defaultKeymap, history, historyKeymap, indentWithTab} from '@codemirror/commands';
 import {defaultHighlightStyle, StreamLanguage, syntaxHighlighting} from '@codemirror/language';
 import {shader} from '@codemirror/legacy-modes/mode/clike';
+import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
 import {EditorState, StateEffect, StateField} from '@codemirror/state';
 import {Decoration, EditorView, highlightActiveLine, keymap, lineNumbers} from '@codemirror/view';
 
@@ -52,10 +53,13 @@ function createShaderView(root, text, onApply) {
                 syntaxHighlighting(defaultHighlightStyle),
                 glsl,
                 errorLines,
+                // Ctrl+F finds and replaces in the text, in a panel at the view's top.
+                search({top: true}),
+                highlightSelectionMatches(),
                 keymap.of([{key: 'Mod-Enter', run: () => {
                     onApply();
                     return true;
-                }}, indentWithTab, ...historyKeymap, ...defaultKeymap]),
+                }}, indentWithTab, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
                 EditorView.contentAttributes.of({'aria-label': 'Shader source'}),
             ],
         }),
