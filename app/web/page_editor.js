@@ -51,6 +51,9 @@ function applyShaders() {
         Module.FS.writeFile('/' + file, shaderViews[stage].text());
     }
     const built = Module._pageRebuildShaders() === 1;
+    for (const stage of Object.keys(shaderFiles)) {
+        appliedTexts[stage] = shaderViews[stage].text();
+    }
     const errors = Module.buildErrors ?? [];
     for (const [stage, word] of Object.entries(stageWords)) {
         shaderViews[stage].markErrors(errors.filter((error) => error.stage === word));
@@ -277,10 +280,12 @@ function startEditor(programFacts) {
     const root = document.getElementById('shader-view').attachShadow({mode: 'open'});
     for (const [stage, file] of Object.entries(shaderFiles)) {
         shippedShaders[stage] = shaderText(file);
-        shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shippedShaders[stage], applyShaders);
+        shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shippedShaders[stage], applyShaders,
+                                                                      keepEdits);
         document.getElementById('show-' + stage).addEventListener('click', () => selectShader(stage));
     }
     selectShader('fragment');
+    appliedTexts = {...shippedShaders};
     linkedTexts().then((texts) => {
         for (const stage of ['vertex', 'fragment']) {
             if (typeof texts[stage] === 'string') {
@@ -290,7 +295,9 @@ function startEditor(programFacts) {
         if (texts.unreadable) {
             sayShaderStatus('This link\'s edits could not be read (cut short?): the editor shows the shipped shaders.',
                             true);
-        } else if (texts.vertex !== undefined || texts.fragment !== undefined) {
+        } else if (texts.vertex === undefined && texts.fragment === undefined) {
+            offerKeptEdits();
+        } else {
             sayShaderStatus('This link carries edited shaders: read them below, then press Apply to run them.' +
                                 (texts.otherShipped ? ' It was made from other shipped shaders: check the edits.' : ''),
                             false);
@@ -349,6 +356,64 @@ function bringTypeIntoView(type) {
         view.showLine(at + 1);
     }
 }
+
+// ---- Edits kept in the browser, and a warning before leaving them unapplied ------------------------------
+
+const keptEditsKey = 'brightvale-shader-edits';
+let appliedTexts = {};
+let keepTimer = null;
+
+// After an edit (a second after the last): the texts that differ from the shipped ones, in this browser's
+// storage; nothing kept once they are the shipped ones again.
+function keepEdits() {
+    clearTimeout(keepTimer);
+    keepTimer = setTimeout(() => {
+        const texts = {vertex: shaderViews.vertex.text(), fragment: shaderViews.fragment.text()};
+        try {
+            if (texts.vertex === shippedShaders.vertex && texts.fragment === shippedShaders.fragment) {
+                localStorage.removeItem(keptEditsKey);
+            } else {
+                localStorage.setItem(keptEditsKey, JSON.stringify({...texts, saved: Date.now()}));
+            }
+        } catch {
+            // Storage off or full: the edits stay in the editor only.
+        }
+    }, 1000);
+}
+
+function offerKeptEdits() {
+    let kept = null;
+    try {
+        kept = JSON.parse(localStorage.getItem(keptEditsKey) ?? 'null');
+    } catch {
+        kept = null;
+    }
+    if (!kept || typeof kept.vertex !== 'string' || typeof kept.fragment !== 'string') {
+        return;
+    }
+    const box = document.getElementById('kept-box');
+    document.getElementById('kept-when').textContent = new Date(kept.saved).toLocaleString();
+    box.hidden = false;
+    document.getElementById('restore-kept').onclick = () => {
+        shaderViews.vertex.setText(kept.vertex);
+        shaderViews.fragment.setText(kept.fragment);
+        box.hidden = true;
+        sayShaderStatus('Your kept edits are back in the editor: press Apply to run them.', false);
+    };
+    document.getElementById('discard-kept').onclick = () => {
+        localStorage.removeItem(keptEditsKey);
+        box.hidden = true;
+    };
+}
+
+// Leaving the page with edits that were never applied asks first.
+window.addEventListener('beforeunload', (event) => {
+    const unapplied = Object.keys(shaderViews).some((stage) => shaderViews[stage].text() !== appliedTexts[stage]);
+    if (unapplied) {
+        event.preventDefault();
+        event.returnValue = '';
+    }
+});
 
 document.getElementById('apply').addEventListener('click', applyShaders);
 document.getElementById('reset').addEventListener('click', resetShaders);

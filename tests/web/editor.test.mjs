@@ -59,3 +59,30 @@ test('an int where GLSL ES wants a float is marked at its line with a hint', asy
     assert.match(status, /Hint: GLSL ES turns no int into a float/);
     await page.close();
 });
+
+test('edits are kept in the browser, leaving asks first, and the page offers them back', async () => {
+    const page = await runningPage();
+    await page.clickIntoShaderView();
+    await page.page.keyboard.type('// kept edit ');
+    const edited = await page.page.evaluate(() => shaderViews.fragment.text());
+    await page.page.waitForFunction(
+        (text) => JSON.parse(localStorage.getItem('brightvale-shader-edits') ?? '{}').fragment === text,
+        {timeout: 60000}, edited);
+    const dialogs = [];
+    page.page.on('dialog', (dialog) => {
+        dialogs.push(dialog.type());
+        dialog.accept();
+    });
+    await page.page.reload();
+    assert.deepEqual(dialogs, ['beforeunload']);
+    await page.waitUntilRunning();
+    await page.page.waitForFunction(() => !document.getElementById('kept-box').hidden, {timeout: 60000});
+    await page.page.click('#restore-kept');
+    assert.equal(await page.page.evaluate(() => shaderViews.fragment.text()), edited);
+    // Applied, the edits no longer hold the page.
+    await page.page.click('#apply');
+    await page.page.reload();
+    assert.deepEqual(dialogs, ['beforeunload']);
+    await page.page.evaluate(() => localStorage.clear());
+    await page.close();
+});

@@ -35,8 +35,8 @@ const errorLines = StateField.define({
 // An editable view of one shader's text in a box of its own in a shadow root: there CodeMirror's styles go
 // into a constructed style sheet, which the page's Content-Security-Policy allows, rather than into a <style>
 // element, which it does not. The text enters as text, never as markup. onApply runs on Ctrl+Enter
-// (Cmd+Enter). Tab indents; Escape then Tab moves the focus on, as CodeMirror has it.
-function createShaderView(root, text, onApply) {
+// (Cmd+Enter), onChange after every edit. Tab indents; Escape then Tab moves the focus on, as CodeMirror has it.
+function createShaderView(root, text, onApply, onChange = () => {}) {
     const box = document.createElement('div');
     box.style.height = '100%';
     root.append(box);
@@ -61,6 +61,7 @@ function createShaderView(root, text, onApply) {
                     return true;
                 }}, indentWithTab, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
                 EditorView.contentAttributes.of({'aria-label': 'Shader source'}),
+                EditorView.updateListener.of((update) => update.docChanged && onChange()),
             ],
         }),
     });
