@@ -253,12 +253,23 @@ export function headfulBrowserForTestFile(kind = 'chromium') {
             await page.goto(`${served.url}${pagePath}${options.hash ?? ''}`);
             await page.bringToFront();
             if (kind === 'firefox') {
-                // Firefox takes the pointer's first move over a new page as its entry, with no mousemove: one
-                // move there and one back, and the page has seen the pointer.
+                // Firefox takes the pointer's first moves over a new page as its entry, with no mousemove:
+                // small moves to and fro, each waited on for its event or five of the program's frames, until
+                // the page has seen one.
                 const {stdout} = await realPage.xdotool('getmouselocation', '--shell');
                 const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
-                await realPage.xdotool('mousemove', String(Number(at.X) + 7), String(Number(at.Y) + 7));
-                await realPage.send('moves', 1, 'mousemove', at.X, at.Y);
+                await realPage.waitUntilRunning();
+                for (let attempt = 0; (await realPage.seen('moves')) === 0; ++attempt) {
+                    if (attempt === 50) {
+                        throw new Error('Firefox saw none of 50 pointer moves');
+                    }
+                    const frames = await realPage.framesDrawn();
+                    const offset = attempt % 2 === 0 ? 7 : 0;
+                    await realPage.xdotool('mousemove', String(Number(at.X) + offset), String(Number(at.Y) + offset));
+                    await page.waitForFunction((drawn) => window.realInput.moves.length > 0 ||
+                                                   Module.framesDrawn >= drawn + 5,
+                                               {polling: 'raf', timeout: 60000}, frames);
+                }
             }
             return realPage;
         },
