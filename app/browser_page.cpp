@@ -2,12 +2,22 @@
 // buttons do, through the same state the keys write and the same clock seam the tests use.
 #include "app/browser_page.hpp"
 
+#include <glad/gl.h>
+
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "app/browser_build_report.hpp"
+#include "app/shader_files.hpp"
 #include "app/startup.hpp"
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
+#include "input/scroll_tuning.hpp"
 #include "render/scene_drawing.hpp"
 
 EM_JS(void, showProgramState,
@@ -30,6 +40,25 @@ EM_JS(void, showProgramState,
               });
           }
       });
+
+// What the page would otherwise have to repeat: the type count, the key codes its buttons send, the shader
+// files it shows and writes, and the light's orbit.
+EM_JS(void, tellPageFacts,
+      (int typeCount, int keyR, int keyS, int keyM, int keyP, const char* vertexFile,
+       const char* fragmentFile, double orbitSeconds),
+      {
+          Module['programFacts'] = {
+              typeCount,
+              keyCodes : {R : keyR, S : keyS, M : keyM, P : keyP},
+              shaderFiles : {vertex : UTF8ToString(vertexFile), fragment : UTF8ToString(fragmentFile)},
+              orbitSeconds
+          };
+      });
+
+// One error of the last build, for the editor to mark.
+EM_JS(void, tellBuildError, (const char* stage, int line, const char* message),
+      { Module['buildErrors'].push({stage : UTF8ToString(stage), line, message : UTF8ToString(message)}); });
+EM_JS(void, startBuildReport, (), { Module['buildErrors'] = []; });
 
 namespace {
 
@@ -57,10 +86,58 @@ bool isPanelKey(int key) {
 ProgramResources* runResources = nullptr;
 int (*startRun)() = nullptr;
 
+// The tuned intensities as uniforms of the running program, where its (edited) fragment shader declares
+// them: "ambientIntensity", "diffuseIntensity", "specularIntensity". The shipped shader declares none, so
+// its frames are the desktop's. Looked up again whenever the program is another one (and after every
+// rebuild or new run, since a deleted program's name may be given again); set when a value changes (a
+// program keeps its uniforms' values).
+struct TunedUniforms {
+    GLuint program = 0;
+    GLint locations[3] = {-1, -1, -1};
+    float values[3] = {-1.0f, -1.0f, -1.0f};
+};
+TunedUniforms tunedUniforms;
+const char* const tunedUniformNames[3] = {"ambientIntensity", "diffuseIntensity", "specularIntensity"};
+
+EM_JS(void, tellTunedUniforms, (int ambient, int diffuse, int specular), {
+    Module['tunedUniforms'] = {ambient : ambient != 0, diffuse : diffuse != 0, specular : specular != 0};
+    if (Module['onTunedUniforms']) {
+        Module['onTunedUniforms'](Module['tunedUniforms']);
+    }
+});
+
+void setTunedUniforms() {
+    if (runResources == nullptr) {
+        return;
+    }
+    const GLuint program = runResources->program.programId;
+    const float values[3] = {lightingTuning.ambientIntensity, lightingTuning.diffuseIntensity,
+                             lightingTuning.specularIntensity};
+    if (program != tunedUniforms.program) {
+        tunedUniforms = TunedUniforms{};
+        tunedUniforms.program = program;
+        for (int i = 0; i < 3; ++i) {
+            tunedUniforms.locations[i] =
+                program != 0 ? glGetUniformLocation(program, tunedUniformNames[i]) : -1;
+        }
+        tellTunedUniforms(tunedUniforms.locations[0] >= 0, tunedUniforms.locations[1] >= 0,
+                          tunedUniforms.locations[2] >= 0);
+    }
+    for (int i = 0; i < 3; ++i) {
+        if (tunedUniforms.locations[i] >= 0 && values[i] != tunedUniforms.values[i]) {
+            // The frames activate their program themselves; this one is the same.
+            glUseProgram(program);
+            glUniform1f(tunedUniforms.locations[i], values[i]);
+            tunedUniforms.values[i] = values[i];
+        }
+    }
+}
+
 } // namespace
 
 void keepResourcesForPage(ProgramResources* resources) {
     runResources = resources;
+    tunedUniforms = TunedUniforms{};
 }
 
 void keepRunAgainForPage(int (*runAgain)()) {
@@ -72,6 +149,7 @@ void reportStateToPage() {
     showProgramState(tuning.renderingType, inputFlags.toggleS, inputFlags.toggleM, inputFlags.wireframeHeld,
                      tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity,
                      tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), pageClock.paused);
+    setTunedUniforms();
 }
 
 extern "C" {
@@ -88,6 +166,68 @@ EMSCRIPTEN_KEEPALIVE void pagePressKey(int key, int pressed) {
     if (isPanelKey(key)) {
         handleKey(glfwGetCurrentContext(), key, 0, pressed != 0 ? GLFW_PRESS : GLFW_RELEASE, 0);
     }
+}
+
+// A slider's notches on one tuned value (0 the specular exponent, 1 ambient, 2 diffuse, 3 specular
+// intensity), each as one wheel notch with that value's modifiers, echoed as the wheel echoes it. The value
+// after them in the slider's units: the exponent's log, or tenths of the intensity.
+EMSCRIPTEN_KEEPALIVE int pageTune(int value, int notches) {
+    void (*const steps[4])(double) = {stepSpecularExponent, stepAmbientIntensity, stepDiffuseIntensity,
+                                      stepSpecularIntensity};
+    if (value < 0 || value > 3) {
+        return 0;
+    }
+    if (notches >= -256 && notches <= 256) {
+        for (int i = 0; i < (notches < 0 ? -notches : notches); ++i) {
+            steps[value](notches > 0 ? 1.0 : -1.0);
+        }
+    }
+    const LightingTuning& tuning = lightingTuning;
+    const float intensities[3] = {tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity};
+    return value == 0 ? tuning.specularShiny_log
+                      : static_cast<int>(std::lround(intensities[value - 1] * 10.0f));
+}
+
+// A wheel over the picture while the focus was elsewhere: the modifiers the program's keys never saw, taken
+// from the event (with the focus in the picture, the keys themselves say them, as on the desktop).
+EMSCRIPTEN_KEEPALIVE void pageWheelModifiers(int shift, int alt, int ctrl) {
+    inputFlags.shiftHeld = shift != 0;
+    inputFlags.altHeld = alt != 0;
+    inputFlags.ctrlHeld = ctrl != 0;
+}
+
+EM_JS(void, tellCamera, (double x, double y, double z, double yaw, double pitch, double zoom),
+      { Module['camera'] = {x, y, z, yaw, pitch, zoom}; });
+
+// Module.camera: where the camera is and where it looks, for a shared link.
+EMSCRIPTEN_KEEPALIVE void pageAskCamera() {
+    tellCamera(camera.position.x, camera.position.y, camera.position.z, camera.yaw, camera.pitch,
+               camera.zoom);
+}
+
+// The camera of a shared link; values outside what the program's own moves reach are left as they are.
+EMSCRIPTEN_KEEPALIVE void pageSetCamera(double x, double y, double z, double yaw, double pitch, double zoom) {
+    const double values[6] = {x, y, z, yaw, pitch, zoom};
+    for (const double value : values) {
+        if (!std::isfinite(value) || std::fabs(value) > 1e6) {
+            return;
+        }
+    }
+    if (std::fabs(pitch) > pitchLimit || zoom < 1.0 || zoom > 120.0) {
+        return;
+    }
+    camera.position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
+    camera.yaw = static_cast<float>(yaw);
+    camera.pitch = static_cast<float>(pitch);
+    camera.zoom = static_cast<float>(zoom);
+    camera.recomputeAxes();
+    firstCursorEvent = true;
+}
+
+// The camera where a run starts it: position, direction and zoom; the mouse look starts afresh.
+EMSCRIPTEN_KEEPALIVE void pageResetCamera() {
+    camera = Camera{};
+    firstCursorEvent = true;
 }
 
 // Stops the scene's clock where it is (paused 1), or lets it run on from there (0).
@@ -118,8 +258,28 @@ EMSCRIPTEN_KEEPALIVE void pageSetClock(double seconds) {
 // Builds the shader pair again from the files the page has written at the program's paths, through the
 // start-up's code and with its reports. 1 if the new program linked and is drawn from now on; 0 if the last
 // program that linked is kept.
+// Module.buildErrors then holds the reports' errors as records.
 EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
-    return runResources != nullptr && runResources->rebuildShaderProgram() ? 1 : 0;
+    startBuildReport();
+    if (runResources == nullptr) {
+        return 0;
+    }
+    // The build's reports are printed as the build runs to its end, then read back as records.
+    std::ostringstream reports;
+    std::streambuf* const standardOutput = std::cout.rdbuf(reports.rdbuf());
+    const bool built = runResources->rebuildShaderProgram();
+    std::cout.rdbuf(standardOutput);
+    std::cout << reports.str() << std::flush;
+    tunedUniforms = TunedUniforms{};
+    for (const BuildError& error : readBuildReport(reports.str())) {
+        tellBuildError(error.stage.c_str(), error.line, error.message.c_str());
+    }
+    return built ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE void pageAskFacts() {
+    tellPageFacts(renderingTypeCount, GLFW_KEY_R, GLFW_KEY_S, GLFW_KEY_M, GLFW_KEY_P, vertexShaderFile,
+                  fragmentShaderFile, scenePeriodSeconds);
 }
 
 // After the program has ended: runs it again from its start, in the same page, with the program's state

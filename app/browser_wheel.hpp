@@ -4,7 +4,8 @@
 #include <cmath>
 
 // The units of a browser wheel event (its deltaMode) that make one notch: Chromium on X reports 120 pixels,
-// Firefox 3 lines; a page step is taken as one notch.
+// Firefox 3 lines (or 6, or as many as the system's setting says; see WheelNotches); a page step is taken
+// as one notch.
 constexpr double wheelPixelsPerNotch = 120.0;
 constexpr double wheelLinesPerNotch = 3.0;
 
@@ -25,9 +26,15 @@ inline double desktopWheelTurn(double deltaX, double deltaY, bool shiftHeld) {
 // in a notch's size, 100 or 120 pixels, and merge a fast spin's notches into one event), and drops any
 // smooth remainder. Smaller events come from a touchpad or a free-spinning wheel: they add up, and each
 // whole notch of the sum is a step; a turn the other way starts the sum afresh.
+//
+// Line events come from a notched wheel alone (Firefox reports a touchpad in pixels), and Firefox's lines per
+// notch follow the system's setting (3, or 6 on many X desktops): an event of up to 6 lines is one notch, and
+// a larger one (a merged spin) is counted in the smallest line event seen so far.
 struct WheelNotches {
     double pending = 0.0; // in the units of pendingMode, less than one notch
     int pendingMode = 0;
+    double linesPerNotch = wheelLinesPerNotch;
+    bool linesLearnt = false;
 
     // The notches of one event, positive away from the user.
     int add(double deltaX, double deltaY, int deltaMode, bool shiftHeld) {
@@ -35,6 +42,16 @@ struct WheelNotches {
         const double turn = desktopWheelTurn(deltaX, deltaY, shiftHeld);
         if (!std::isfinite(turn)) {
             return 0;
+        }
+        if (deltaMode == 1 && std::fabs(turn) >= 0.5) {
+            pending = 0.0;
+            const double lines = std::fabs(turn);
+            if (lines <= 6.0 && (!linesLearnt || lines < linesPerNotch)) {
+                linesPerNotch = lines;
+                linesLearnt = true;
+            }
+            const double notches = lines <= 6.0 ? 1.0 : std::fmin(std::round(lines / linesPerNotch), 1e6);
+            return static_cast<int>(turn > 0.0 ? notches : -notches);
         }
         if (std::fabs(turn) >= unitsPerNotch / 2) {
             pending = 0.0;

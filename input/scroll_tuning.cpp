@@ -14,8 +14,10 @@ constexpr float maxIntensity = 1.0f;
 constexpr int minShinyLog = 1;
 constexpr int maxShinyLog = 8;
 
-// The step is taken in double, then narrowed once and clamped.
-void stepIntensity(float& intensity, double step) {
+// The step is taken in double, then narrowed once and clamped. 0.1f widened, so a step is
+// 0.100000001490116 per unit of offset.
+void stepIntensity(float& intensity, double yoffset) {
+    const double step = yoffset * static_cast<double>(0.1f);
     intensity = static_cast<float>(static_cast<double>(intensity) + step);
     if (intensity < minIntensity) {
         intensity = minIntensity;
@@ -39,35 +41,49 @@ void handleScroll(GLFWwindow* /*window*/, double /*xoffset*/, double yoffset) {
         return;
     }
 
-    LightingTuning& tuning = lightingTuning;
-    // 0.1f widened, so a step is 0.100000001490116 per unit of offset.
-    const double step = yoffset * static_cast<double>(0.1f);
     if (flags.shiftHeld && flags.ctrlHeld) {
-        // Truncation toward zero: +0.5 keeps the exponent, -0.5 lowers it. Clamping before the
-        // conversion gives the same result and keeps any offset within int's range.
-        double sum = tuning.specularShiny_log + yoffset;
-        if (!(sum >= minShinyLog)) {
-            sum = minShinyLog;
-        }
-        if (sum > maxShinyLog) {
-            sum = maxShinyLog;
-        }
-        const int exponent = static_cast<int>(sum);
-        tuning.specularShiny_log = exponent;
-        tuning.specularShinyness = static_cast<float>(1 << exponent);
-        std::cout << "Shift and Ctrl held, specularShiny_log " << exponent << ", specularShinyness "
-                  << tuning.specularShinyness << std::endl;
+        stepSpecularExponent(yoffset);
     }
     if (flags.shiftHeld && !flags.ctrlHeld) {
-        stepIntensity(tuning.ambientIntensity, step);
-        std::cout << "Shift held, ambientIntensity " << tuning.ambientIntensity << std::endl;
+        stepAmbientIntensity(yoffset);
     }
     if (flags.altHeld) {
-        stepIntensity(tuning.diffuseIntensity, step);
-        std::cout << "Alt held, diffuseIntensity " << tuning.diffuseIntensity << std::endl;
+        stepDiffuseIntensity(yoffset);
     }
     if (flags.ctrlHeld) {
-        stepIntensity(tuning.specularIntensity, step);
-        std::cout << "Ctrl held, specularIntensity " << tuning.specularIntensity << std::endl;
+        stepSpecularIntensity(yoffset);
     }
+}
+
+void stepSpecularExponent(double yoffset) {
+    LightingTuning& tuning = lightingTuning;
+    // Truncation toward zero: +0.5 keeps the exponent, -0.5 lowers it. Clamping before the conversion
+    // gives the same result and keeps any offset within int's range.
+    double sum = tuning.specularShiny_log + yoffset;
+    if (!(sum >= minShinyLog)) {
+        sum = minShinyLog;
+    }
+    if (sum > maxShinyLog) {
+        sum = maxShinyLog;
+    }
+    const int exponent = static_cast<int>(sum);
+    tuning.specularShiny_log = exponent;
+    tuning.specularShinyness = static_cast<float>(1 << exponent);
+    std::cout << "Shift and Ctrl held, specularShiny_log " << exponent << ", specularShinyness "
+              << tuning.specularShinyness << std::endl;
+}
+
+void stepAmbientIntensity(double yoffset) {
+    stepIntensity(lightingTuning.ambientIntensity, yoffset);
+    std::cout << "Shift held, ambientIntensity " << lightingTuning.ambientIntensity << std::endl;
+}
+
+void stepDiffuseIntensity(double yoffset) {
+    stepIntensity(lightingTuning.diffuseIntensity, yoffset);
+    std::cout << "Alt held, diffuseIntensity " << lightingTuning.diffuseIntensity << std::endl;
+}
+
+void stepSpecularIntensity(double yoffset) {
+    stepIntensity(lightingTuning.specularIntensity, yoffset);
+    std::cout << "Ctrl held, specularIntensity " << lightingTuning.specularIntensity << std::endl;
 }

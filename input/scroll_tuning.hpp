@@ -5,3 +5,10 @@ struct GLFWwindow;
 
 // GLFW scroll callback. Only the y offset is used; every tuned value is echoed on standard output.
 void handleScroll(GLFWwindow* window, double xoffset, double yoffset);
+
+// One notch of the wheel (offset +1 away from the user, -1 towards) on one tuned value, with its echo line:
+// what handleScroll does for each value its modifiers choose. The page's sliders call these alone.
+void stepSpecularExponent(double yoffset);
+void stepAmbientIntensity(double yoffset);
+void stepDiffuseIntensity(double yoffset);
+void stepSpecularIntensity(double yoffset);

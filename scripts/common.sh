@@ -22,8 +22,8 @@ test_packages=(
     clang-format-19
     glslang-tools
 )
-# What the browser build, its page check and its tests need: the compiler, the browser, and Node.js for the
-# test harness (its npm packages go under tests/web/node_modules).
+# What the browser build, its page check and its tests need: the compiler, the browsers (Firefox ESR for the
+# Firefox tests), and Node.js for the test harness (its npm packages go under tests/web/node_modules).
 web_packages=(
     emscripten python3-glad libstb-dev
     chromium

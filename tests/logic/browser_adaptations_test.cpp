@@ -356,6 +356,12 @@ INSTANTIATE_TEST_SUITE_P(
         WheelStream{"HundredPixelNotches", repeated({0, -100, 0, false}, 10), std::vector<int>(10, 1)},
         WheelStream{
             "FirefoxLineNotches", {{0, 3, 1, false}, {0, -3, 1, false}, {0, -3, 1, false}}, {-1, 1, 1}},
+        // Firefox on many X desktops: 6 lines a notch; 1 where the system says one line.
+        WheelStream{
+            "FirefoxSixLineNotches", {{0, 6, 1, false}, {0, -6, 1, false}, {0, -6, 1, false}}, {-1, 1, 1}},
+        WheelStream{"FirefoxSpinInSixLineNotches", {{0, -6, 1, false}, {0, -18, 1, false}}, {1, 3}},
+        WheelStream{
+            "FirefoxOneLineNotches", {{0, 1, 1, false}, {0, 1, 1, false}, {0, -2, 1, false}}, {-1, -1, 1}},
         WheelStream{"PageNotch", {{0, -1, 2, false}}, {1}},
         // A fast spin that the browser merges into one event.
         WheelStream{"MergedSpin", {{0, 360, 0, false}, {0, -9, 1, false}, {0, -200, 0, false}}, {-3, 3, 2}},
@@ -378,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{0, -50, 0, false}, {0, -120, 0, false}, {0, -50, 0, false}, {0, -50, 0, false}},
                     {0, 1, 0, 0}},
         WheelStream{"UnitsChange",
-                    {{0, -50, 0, false}, {0, -1, 1, false}, {0, -50, 0, false}, {0, -50, 0, false}},
+                    {{0, -50, 0, false}, {0, -0.25, 1, false}, {0, -50, 0, false}, {0, -50, 0, false}},
                     {0, 0, 0, 0}},
         WheelStream{"NotANumber", {{0, std::nan(""), 0, false}, {0, -120, 0, false}}, {0, 1}},
         WheelStream{"HugeDelta", {{0, -1e300, 0, false}}, {1000000}}),

@@ -1,4 +1,4 @@
-// The browser's guards on the shipped fragment shader (app/browser_glsl_es_rewrite.cpp): WebGL receives the
+// The browser's guards on the shipped fragment shader (gl/browser_glsl_es_rewrite.cpp): WebGL receives the
 // guarded text for the shipped shader and the text as written for an edited one, and the two draw the same
 // frames, pixel for pixel, for every type on squares and cubes at the gallery's moment.
 import {after, before, test} from 'node:test';

@@ -27,6 +27,8 @@ try {
     await page.waitForFrames(10);
     await page.page.screenshot({path: pagePicture});
     const frames = await page.framesDrawn();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.page.keyboard.press('Escape');
     await page.waitUntilEnded();
     for (const line of page.lines) {

@@ -25,6 +25,8 @@ before(async () => {
     browser = await launchBrowser();
     page = await ProgramPage.open(browser, served.url, {clock: galleryTime});
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
 });
 after(async () => {
     await browser?.close();

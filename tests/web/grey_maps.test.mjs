@@ -33,6 +33,8 @@ function mapImage(colorType, channels = [0, 1, 2]) {
 async function frameWithMap(bytes) {
     const page = await browser.openPage({clock: 0.6, files: {[mapPath]: bytes}});
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     for (let type = 1; type < typeReadingTheMap; ++type) {
         await page.page.keyboard.press('KeyR');
     }

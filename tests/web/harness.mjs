@@ -4,9 +4,9 @@
 import {after, before} from 'node:test';
 import {PNG} from 'pngjs';
 import puppeteer from 'puppeteer-core';
-import {pagePath, serveRunDirectory, testPageDir} from '../../app/web/static_server.mjs';
+import {pagePath, serveRunDirectory, testPageDir} from '../../tools/classroom_server.mjs';
 
-export {pagePath, runDir, serveRunDirectory, sourceDir, testPageDir} from '../../app/web/static_server.mjs';
+export {pagePath, runDir, serveRunDirectory, sourceDir, testPageDir} from '../../tools/classroom_server.mjs';
 
 export const chromiumPath = process.env.BRIGHTVALE_CHROMIUM ?? '/usr/bin/chromium';
 
@@ -162,10 +162,23 @@ export class ProgramPage {
         await this.page.waitForFunction(() => Module.programEnded === true, {polling: 'raf', timeout: 60000});
     }
 
-    // The canvas as the page shows it, as a PNG.
+    // The canvas as the page shows it, at the size it draws (800 x 600; the page's layout scales it to the
+    // window) and above the boxes beside it, as a PNG.
     async canvasPng() {
-        const canvas = await this.page.$('#canvas');
-        return canvas.screenshot({type: 'png'});
+        const atDrawnSize = {'width': '800px', 'max-width': 'none', 'position': 'relative', 'z-index': '1000'};
+        await this.page.evaluate((style) => new Promise((resolve) => {
+            for (const [property, value] of Object.entries(style)) {
+                document.getElementById('canvas').style.setProperty(property, value);
+            }
+            requestAnimationFrame(() => requestAnimationFrame(resolve));
+        }), atDrawnSize);
+        const png = await (await this.page.$('#canvas')).screenshot({type: 'png'});
+        await this.page.evaluate((style) => {
+            for (const property of Object.keys(style)) {
+                document.getElementById('canvas').style.removeProperty(property);
+            }
+        }, atDrawnSize);
+        return png;
     }
 
     // Headless Chromium grants the program's start-up request for the pointer lock, and while it holds every

@@ -68,6 +68,8 @@ for (const [name, steps, expected] of cases) {
     test(`wheel: ${name}`, async () => {
         const page = await browser.openPage();
         await page.waitUntilRunning();
+        // Keys reach the program only while the picture has the focus.
+        await page.page.focus('#canvas');
         await page.pointAtCanvas();
         for (const step of steps) {
             await perform(page, step);
@@ -85,6 +87,8 @@ for (const [name, steps, expected] of cases) {
 test('the plain wheel zooms in and back', async () => {
     const page = await browser.openPage({clock: 0.6});
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.pointAtCanvas();
     await page.waitForFrames(2);
     const before = decodePng(await page.canvasPng());
@@ -109,6 +113,8 @@ test('the plain wheel zooms in and back', async () => {
 test('the browser does not act on the wheel and Alt over the canvas', async () => {
     const page = await browser.openPage();
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.pointAtCanvas();
     await page.page.evaluate(() => {
         window.seen = [];

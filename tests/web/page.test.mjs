@@ -8,6 +8,8 @@ const browser = browserForTestFile();
 test('the first console line is the WebGL version string, and nothing goes to the error console', async () => {
     const page = await browser.openLearnersPage();
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.waitForFrames(10);
     const [first] = await page.waitForLines(1);
     assert.match(first, /^OpenGL ES 3\.0 \(WebGL 2\.0\b.*\)$/);
@@ -37,6 +39,8 @@ test('the learners\' page carries no test hooks', async () => {
 test('a file missing from the bundle prints the desktop message, and the program goes on', async () => {
     const page = await browser.openPage({missing: 'resources/image_icon1_specular.png'});
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.waitForFrames(10);
     assert.deepEqual(await page.waitForLines(2), [page.lines[0],
                                                   'Texture failed to load at path: resources/image_icon1_specular.png']);
@@ -48,6 +52,8 @@ test('a file missing from the bundle prints the desktop message, and the program
 test('Escape ends the run: the frames stop and the page says so', async () => {
     const page = await browser.openPage();
     await page.waitUntilRunning();
+    // Keys reach the program only while the picture has the focus.
+    await page.page.focus('#canvas');
     await page.page.keyboard.press('Escape');
     await page.waitUntilEnded();
     const framesAtEnd = await page.framesDrawn();

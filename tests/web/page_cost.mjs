@@ -11,6 +11,8 @@ const browser = await launchBrowser(['--disable-gpu-vsync', '--disable-frame-rat
 const page = await ProgramPage.open(browser, url, {clock: 0.6});
 await page.page.setViewport({width: 1400, height: 1400});
 await page.waitUntilRunning();
+// Keys reach the program only while the picture has the focus.
+await page.page.focus('#canvas');
 
 async function framesPerSecond() {
     await page.waitForFrames(5);

@@ -121,7 +121,7 @@ test('a normal run breaks no rule of the page\'s Content-Security-Policy', async
                      /default-src 'none'; script-src 'self' 'wasm-unsafe-eval'/);
         assert.deepEqual(await tab.evaluate(() => window.policyViolations), []);
         assert.deepEqual(page.errors, []);
-        assert.match((await statusAndHint(page))[0], /^Running\./);
+        assert.match((await statusAndHint(page))[0], /^Running/);
     });
     served.server.close();
 });
@@ -149,7 +149,7 @@ test('the server serves the page at /, refuses malformed and escaping paths, and
         {path: '/../../etc/passwd', status: 404},
         {path: '/%2e%2e/%2e%2e/etc/passwd', status: 404},
         {path: '/missing.txt', status: 404},
-        {path: '/page.js', status: 200},
+        {path: '/page_input.js', status: 200},
     ];
     for (const {path, status} of cases) {
         assert.equal(await statusOf(served.url, path), status, path);
@@ -176,9 +176,40 @@ test('after Escape, "Run again" starts the program afresh in the same page', asy
         assert.equal(page.lines.length, 2);
         assert.equal(page.lines[1], page.lines[0]);
         assert.equal(await page.page.$eval('#toggle-S', (button) => button.getAttribute('aria-pressed')), 'false');
-        assert.match((await statusAndHint(page))[0], /^Running\./);
+        assert.match((await statusAndHint(page))[0], /^Running/);
         assert.equal(await page.page.$eval('#restart', (button) => button.hidden), true);
         assert.deepEqual(page.errors, []);
+    });
+    served.server.close();
+});
+
+test('a lost WebGL context is said, never "Running", and Reload starts the program again', async () => {
+    const served = await serveRunDirectory();
+    await withBrowser([], async (browser) => {
+        const page = await ProgramPage.open(browser, served.url);
+        await page.waitUntilRunning();
+        await page.page.evaluate(() => {
+            window.loseContext = document.getElementById('canvas').getContext('webgl2')
+                .getExtension('WEBGL_lose_context');
+            window.loseContext.loseContext();
+        });
+        await page.page.waitForFunction(() => /WebGL context away/.test(document.getElementById('status').textContent),
+                                        {timeout: 60000});
+        assert.equal(await page.page.$eval('#status', (line) => line.className), 'failure');
+        assert.equal(await page.page.$eval('#reload', (button) => button.hidden), false);
+        // The frames stop; a status from the program's loader no longer overwrites the state.
+        const frames = await page.framesDrawn();
+        await settleFrames(page, 10);
+        assert.equal(await page.framesDrawn(), frames);
+        await page.page.evaluate(() => Module.setStatus(''));
+        await page.page.evaluate(() => window.loseContext.restoreContext());
+        await page.page.waitForFunction(() => /gave the context back/.test(document.getElementById('hint').textContent),
+                                        {timeout: 60000});
+        const [status] = await statusAndHint(page);
+        assert.doesNotMatch(status, /Running/);
+        await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
+        await page.waitUntilRunning();
+        assert.match((await statusAndHint(page))[0], /^Running/);
     });
     served.server.close();
 });

@@ -116,9 +116,9 @@ test('the slider stops the scene at the gallery\'s moment: the desktop\'s frame 
     for (let i = 0; i < 60; ++i) {
         await page.page.keyboard.press('ArrowRight');
     }
-    // Many presses land within one frame, and the panel shows the program's state as of the last frame
-    // drawn: the moment reached is there from the next frame on.
-    await page.waitForFrames(2);
+    // The panel shows the last step after the program's next frame.
+    await page.page.waitForFunction(() => document.getElementById('time').textContent === '0.60 s',
+                                    {timeout: 60000}).catch(() => {});
     assert.equal(await page.page.$eval('#pause', (button) => button.getAttribute('aria-pressed')), 'true');
     assert.equal(await page.page.$eval('#time', (time) => time.textContent), '0.60 s');
     assertMatchesDesktop(await frameNow(page), 'type_01_vertex_colour.png');

@@ -139,6 +139,14 @@ export class RealInputPage extends ProgramPage {
     // The canvas centre on the screen, found by moving the pointer into the page and reading where the page
     // saw it.
     async canvasCentreOnScreen() {
+        // Firefox says where its viewport is on the screen (and sends no event for the pointer's first move
+        // into its window).
+        const inner = await this.page.evaluate(() => ('mozInnerScreenX' in window
+            ? [window.mozInnerScreenX, window.mozInnerScreenY] : null));
+        if (inner) {
+            const box = await (await this.page.$('#canvas')).boundingBox();
+            return [Math.round(inner[0] + box.x + box.width / 2), Math.round(inner[1] + box.y + box.height / 2)];
+        }
         const probe = [400, 400];
         await this.moveTo(...probe);
         const last = await this.page.evaluate(() => window.realInput.moves.at(-1));
@@ -193,25 +201,41 @@ export class RealInputPage extends ProgramPage {
     }
 }
 
-// One Xvfb, server and headful Chromium for a test file; openPage(query) opens a fresh page of the program
-// with the input recorder in place.
-export function headfulBrowserForTestFile() {
+export const firefoxPath = process.env.BRIGHTVALE_FIREFOX ?? '/usr/bin/firefox-esr';
+
+// The browser on the display: headful Chromium, or Firefox ESR (driven over WebDriver BiDi; headless it gets
+// no WebGL 2 without a GPU, headful on Xvfb it does).
+function launchHeadful(kind, display) {
+    const env = {...process.env, DISPLAY: display};
+    if (kind === 'firefox') {
+        return puppeteer.launch({browser: 'firefox', executablePath: firefoxPath, headless: false, defaultViewport: null,
+                                 env, args: ['--width=1200', '--height=1000']});
+    }
+    return puppeteer.launch({
+        executablePath: chromiumPath,
+        headless: false,
+        defaultViewport: null,
+        env,
+        args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
+               '--force-color-profile=srgb', '--disable-background-timer-throttling',
+               '--disable-renderer-backgrounding', '--window-position=0,0', '--window-size=1200,1000',
+               '--no-first-run', '--no-default-browser-check'],
+    });
+}
+
+// One Xvfb, server and headful browser ('chromium' or 'firefox') for a test file; openPage(query) opens a
+// fresh page of the program with the input recorder in place.
+export function headfulBrowserForTestFile(kind = 'chromium') {
     let xvfb;
     let served;
     let browser;
     before(async () => {
         xvfb = await startXvfb();
         served = await serveRunDirectory(testPageDir);
-        browser = await puppeteer.launch({
-            executablePath: chromiumPath,
-            headless: false,
-            defaultViewport: null,
-            env: {...process.env, DISPLAY: xvfb.display},
-            args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--ignore-gpu-blocklist',
-                   '--force-color-profile=srgb', '--disable-background-timer-throttling',
-                   '--disable-renderer-backgrounding', '--window-position=0,0', '--window-size=1200,1000',
-                   '--no-first-run', '--no-default-browser-check'],
-        });
+        browser = await launchHeadful(kind, xvfb.display);
+        // Firefox sends no event for the pointer's first move into its window: that move is made here, before
+        // any page waits for one.
+        await run('xdotool', ['mousemove', '600', '500'], {env: {...process.env, DISPLAY: xvfb.display}});
     });
     after(async () => {
         await browser?.close();
@@ -220,14 +244,34 @@ export function headfulBrowserForTestFile() {
     });
     return {
         display: () => xvfb.display,
-        // options: the test page's hooks, as for ProgramPage.open.
+        // options: the test page's hooks and the link's hash, as for ProgramPage.open.
         openPage: async (options = {}) => {
             const page = await browser.newPage();
             await page.evaluateOnNewDocument(recordInput);
             await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
             const realPage = new RealInputPage(page, xvfb.display);
-            await page.goto(`${served.url}${pagePath}`);
+            // options.hash: the address's fragment, as a shared link carries it.
+            await page.goto(`${served.url}${pagePath}${options.hash ?? ''}`);
             await page.bringToFront();
+            if (kind === 'firefox') {
+                // Firefox takes the pointer's first moves over a new page as its entry, with no mousemove:
+                // small moves to and fro, each waited on for its event or five of the program's frames, until
+                // the page has seen one.
+                const {stdout} = await realPage.xdotool('getmouselocation', '--shell');
+                const at = Object.fromEntries(stdout.trim().split('\n').map((line) => line.split('=')));
+                await realPage.waitUntilRunning();
+                for (let attempt = 0; (await realPage.seen('moves')) === 0; ++attempt) {
+                    if (attempt === 50) {
+                        throw new Error('Firefox saw none of 50 pointer moves');
+                    }
+                    const frames = await realPage.framesDrawn();
+                    const offset = attempt % 2 === 0 ? 7 : 0;
+                    await realPage.xdotool('mousemove', String(Number(at.X) + offset), String(Number(at.Y) + offset));
+                    await page.waitForFunction((drawn) => window.realInput.moves.length > 0 ||
+                                                   Module.framesDrawn >= drawn + 5,
+                                               {polling: 'raf', timeout: 60000}, frames);
+                }
+            }
             return realPage;
         },
     };

@@ -125,10 +125,12 @@ test('a shared link carries the edited shader and the settings, and runs it only
     await applyWithKeys(first);
     const edited = await frameNow(first);
     await first.page.click('#share');
+    // The edits are packed (compressed) before the address changes.
+    await first.page.waitForFunction(() => location.hash.includes('e='), {timeout: 60000});
     const address = await first.page.evaluate(() => location.href);
     await first.close();
     const hash = address.slice(address.indexOf('#'));
-    assert.match(hash, /fs=/);
+    assert.match(hash, /e=/);
 
     const second = await openAtGalleryMoment(hash);
     // The link's settings are taken in the first frame and shown from the next.
@@ -161,8 +163,9 @@ test('hostile text in the address or the editor stays text and never becomes mar
             italic: document.querySelectorAll('i, b').length,
         };
     });
-    assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page.js',
-                                                                 'Brightvale_Lighting_Maps.js'],
+    assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page_input.js',
+                                                                 'page_states.js', 'page_panel.js', 'page_editor.js',
+                                                                 'page_controls.js', 'Brightvale_Lighting_Maps.js'],
                              italic: 0});
     // The type from the link was no number: the program stays at type 1.
     assert.deepEqual(await page.page.$$eval('#types button[aria-current="true"]', (buttons) =>

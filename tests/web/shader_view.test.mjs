@@ -74,14 +74,14 @@ test('keys typed in the shader view never reach the program; over the canvas the
     await page.waitUntilRunning();
     const linesBefore = page.lines.length;
     await page.releasePointer();
-    // Shift held in the view, the wheel turned over the canvas: the program zooms, as with no modifier.
+    // R, S and M typed in the view are text: the type, the shapes and the materials stay.
     await page.clickIntoShaderView();
-    await page.page.keyboard.down('Shift');
-    await page.pointAtCanvas();
-    await page.page.mouse.wheel({deltaY: -120});
-    await page.page.keyboard.up('Shift');
+    await page.page.keyboard.type('rsm');
     await page.waitForFrames(5);
     assert.deepEqual(page.lines.slice(linesBefore), []);
+    assert.deepEqual(await page.page.$$eval('#types button[aria-current="true"], [aria-pressed="true"]',
+                                            (marked) => marked.map((element) => element.id || element.textContent)),
+                     ['1 vertex colour']);
     // The same with the canvas focused: the program sees Shift and echoes the ambient step.
     await page.page.focus('#canvas');
     await page.pointAtCanvas();

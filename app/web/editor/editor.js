@@ -3,6 +3,7 @@
 import {defaultKeymap, history, historyKeymap, indentWithTab} from '@codemirror/commands';
 import {defaultHighlightStyle, StreamLanguage, syntaxHighlighting} from '@codemirror/language';
 import {shader} from '@codemirror/legacy-modes/mode/clike';
+import {highlightSelectionMatches, search, searchKeymap} from '@codemirror/search';
 import {EditorState, StateEffect, StateField} from '@codemirror/state';
 import {Decoration, EditorView, highlightActiveLine, keymap, lineNumbers} from '@codemirror/view';
 
@@ -31,12 +32,16 @@ const errorLines = StateField.define({
     provide: (field) => EditorView.decorations.from(field),
 });
 
-// An editable view of one shader's text in a shadow root: there CodeMirror's styles go into a constructed
-// style sheet, which the page's Content-Security-Policy allows, rather than into a <style> element, which it
-// does not. The text enters as text, never as markup. onApply runs on Ctrl+Enter (Cmd+Enter).
-function createShaderView(root, text, onApply) {
+// An editable view of one shader's text in a box of its own in a shadow root: there CodeMirror's styles go
+// into a constructed style sheet, which the page's Content-Security-Policy allows, rather than into a <style>
+// element, which it does not. The text enters as text, never as markup. onApply runs on Ctrl+Enter
+// (Cmd+Enter), onChange after every edit. Tab indents; Escape then Tab moves the focus on, as CodeMirror has it.
+function createShaderView(root, text, onApply, onChange = () => {}) {
+    const box = document.createElement('div');
+    box.style.height = '100%';
+    root.append(box);
     const view = new EditorView({
-        parent: root,
+        parent: box,
         root,
         state: EditorState.create({
             doc: text,
@@ -48,16 +53,25 @@ function createShaderView(root, text, onApply) {
                 syntaxHighlighting(defaultHighlightStyle),
                 glsl,
                 errorLines,
+                // Ctrl+F finds and replaces in the text, in a panel at the view's top.
+                search({top: true}),
+                highlightSelectionMatches(),
                 keymap.of([{key: 'Mod-Enter', run: () => {
                     onApply();
                     return true;
-                }}, indentWithTab, ...historyKeymap, ...defaultKeymap]),
+                }}, indentWithTab, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
                 EditorView.contentAttributes.of({'aria-label': 'Shader source'}),
+                EditorView.updateListener.of((update) => update.docChanged && onChange()),
             ],
         }),
     });
     return {
         view,
+        // Shown or not: the box is hidden, since CodeMirror's own style sets the view's display.
+        setShown(shown) {
+            box.hidden = !shown;
+            view.dom.hidden = !shown;
+        },
         text: () => view.state.doc.toString(),
         setText(newText) {
             view.dispatch({changes: {from: 0, to: view.state.doc.length, insert: newText}});
