@@ -26,7 +26,7 @@ test_packages=(
 # Firefox tests), and Node.js for the test harness (its npm packages go under tests/web/node_modules).
 web_packages=(
     emscripten python3-glad libstb-dev
-    chromium
+    chromium firefox-esr
     nodejs
 )
 # What scripts/plot-bench needs to draw the benchmark's table: gnuplot without its X11 and Qt front ends.
