@@ -301,12 +301,16 @@ TEST(ShaderCheckTrials, EachTrialOfAProcessStartsItsOwnWorkerAndTriesItsPair) {
     if (ranAloneInAProcessOfItsOwn()) {
         return;
     }
-    const std::string crashing = deepExpression(true);
+    // A text that every driver refuses, whatever it makes of a deep expression: one that outlasts a short
+    // step limit.
+    const std::string slow = undeclaredNames();
     for (int run = 1; run <= 2; ++run) {
         ShaderCheckTrial trial;
+        setenv("BRIGHTVALE_SHADER_CHECK_STEP_MS", std::to_string(shortStepLimitMs).c_str(), 1);
         startShaderCheck(trial);
-        submitShaderPair(trial, crashing, validFragment);
-        EXPECT_EQ(awaitShaderCheck(trial, ShaderCheckStep::vertex), crashed) << "run " << run;
+        unsetenv("BRIGHTVALE_SHADER_CHECK_STEP_MS");
+        submitShaderPair(trial, slow, validFragment);
+        EXPECT_TRUE(slowCompileRefused(awaitShaderCheck(trial, ShaderCheckStep::vertex))) << "run " << run;
         endShaderCheck(trial);
         EXPECT_EQ(trial.state, ShaderCheckTrial::State::none) << "run " << run;
     }
