@@ -342,25 +342,40 @@ INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
 
 namespace {
 
-const char* const limitedUser = "brightvale-test";
+// The ordinary user the test runs the program as: one of its own for each test process, since a limit on
+// tasks counts every process of the user (two test runs side by side would share the count), removed again
+// at the end. Its ids are empty when this process cannot make it.
+class LimitedUser {
+  public:
+    LimitedUser() : name("brightvale-t" + std::to_string(getpid())) {
+        if (getuid() != 0) {
+            return;
+        }
+        const Environment environment = inheritedEnvironment();
+        made = runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", name},
+                          environment)
+                   .termination.exitStatus == 0;
+        const CommandResult uid = runCommand({"id", "-u", name}, environment);
+        const CommandResult gid = runCommand({"id", "-g", name}, environment);
+        if (made && uid.termination.exitStatus == 0 && gid.termination.exitStatus == 0) {
+            ids = uid.output.substr(0, uid.output.find('\n')) + ":" +
+                  gid.output.substr(0, gid.output.find('\n'));
+        }
+    }
+    ~LimitedUser() {
+        if (made) {
+            runCommand({"userdel", name}, inheritedEnvironment());
+        }
+    }
+    LimitedUser(const LimitedUser&) = delete;
+    LimitedUser& operator=(const LimitedUser&) = delete;
 
-// The ordinary user the test runs the program as, made when missing; empty when this process cannot.
-std::string limitedUserIds() {
-    if (getuid() != 0) {
-        return "";
-    }
-    const Environment environment = inheritedEnvironment();
-    if (runCommand({"id", "-u", limitedUser}, environment).termination.exitStatus != 0) {
-        runCommand({"useradd", "--system", "--no-create-home", "--shell", "/usr/sbin/nologin", limitedUser},
-                   environment);
-    }
-    const CommandResult uid = runCommand({"id", "-u", limitedUser}, environment);
-    const CommandResult gid = runCommand({"id", "-g", limitedUser}, environment);
-    if (uid.termination.exitStatus != 0 || gid.termination.exitStatus != 0) {
-        return "";
-    }
-    return uid.output.substr(0, uid.output.find('\n')) + ":" + gid.output.substr(0, gid.output.find('\n'));
-}
+    const std::string name;
+    std::string ids;
+
+  private:
+    bool made = false;
+};
 
 std::vector<std::string> asLimitedUser(const std::string& ids, long tasks) {
     const std::string uid = ids.substr(0, ids.find(':'));
@@ -390,9 +405,10 @@ long tasksOf(pid_t pid) {
 // worker's threads never take the ones the program's driver needs. The limits run from the program's own
 // count of tasks (measured in an unlimited run as the same user) to well past it plus the worker's.
 TEST(ShaderCheckUnderATaskLimit, StartsWhereverTheProgramAloneFits) {
-    const std::string ids = limitedUserIds();
+    const LimitedUser user;
+    const std::string& ids = user.ids;
     if (ids.empty()) {
-        GTEST_SKIP() << "needs root to run the program as the ordinary user " << limitedUser;
+        GTEST_SKIP() << "needs root to make an ordinary user to run the program as";
     }
     long programTasks = 0;
     {
