@@ -5,6 +5,16 @@
 
 const canvas = document.getElementById('canvas');
 
+// The program draws 800 x 600 however large the page shows the picture. Newer emscripten (3.1.69, Debian 13's)
+// sizes the canvas's buffer to its size on the page when the window opens and when the display's pixel ratio
+// changes; the buffer is put back to the program's own size, which the frames are drawn at.
+const programBufferSize = [canvas.width, canvas.height];
+new MutationObserver(() => {
+    if (canvas.width !== programBufferSize[0] || canvas.height !== programBufferSize[1]) {
+        [canvas.width, canvas.height] = programBufferSize;
+    }
+}).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
+
 // The program hears the keys typed into the picture and nothing else: keys in the page's controls, its
 // editor, or the page itself (after a missed click) are the learner's. Tab never reaches it (its library
 // would keep Tab from moving the focus). The program's keyboard listeners (emscripten's GLFW listens on
