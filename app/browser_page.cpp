@@ -87,6 +87,8 @@ bool isPanelKey(int key) {
 
 // The page's links to the run: set by each run's start, the resources cleared again at its end.
 ProgramResources* runResources = nullptr;
+// The moment the split view's two halves are drawn at.
+double splitMoment = 0.0;
 int (*startRun)() = nullptr;
 
 // The tuned intensities as uniforms of the running program, where its (edited) fragment shader declares
@@ -144,15 +146,14 @@ void keepResourcesForPage(ProgramResources* resources) {
 }
 
 void drawPageFrame(void (*frame)()) {
-    if (!pageSplit.on || runResources == nullptr) {
+    if (!pageSplit.on || runResources == nullptr || sceneClock == nullptr) {
         frame();
         return;
     }
-    // Both halves at one moment: the clock stands still over the frame, then runs on as it was.
-    takeClock();
-    const PageClock clockBefore = pageClock;
-    pageClock.pausedAt = pageSceneClock();
-    pageClock.paused = true;
+    // Both halves at one moment: the scene's clock, whichever is installed, stands still over the frame.
+    const SceneClock clockBefore = sceneClock;
+    splitMoment = clockBefore();
+    sceneClock = [] { return splitMoment; };
     frame();
     // The right half again as the split's type: inside the scissor its pixels are that type's whole frame's.
     GLFWwindow* const window = glfwGetCurrentContext();
@@ -166,7 +167,7 @@ void drawPageFrame(void (*frame)()) {
     renderFrame(runResources->frameResources(window));
     glDisable(GL_SCISSOR_TEST);
     lightingTuning.renderingType = leftType;
-    pageClock = clockBefore;
+    sceneClock = clockBefore;
 }
 
 void keepRunAgainForPage(int (*runAgain)()) {
