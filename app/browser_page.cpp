@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/browser_build_report.hpp"
+#include "app/frame_loop.hpp"
 #include "app/shader_files.hpp"
 #include "app/startup.hpp"
 #include "input/interaction_state.hpp"
@@ -22,7 +23,7 @@
 
 EM_JS(void, showProgramState,
       (int renderingType, int toggleS, int toggleM, int wireframe, double ambient, double diffuse,
-       double specular, int shinyLog, double shininess, double seconds, int paused),
+       double specular, int shinyLog, double shininess, double seconds, int paused, int split, int splitType),
       {
           if (Module['onProgramState']) {
               Module['onProgramState']({
@@ -36,7 +37,9 @@ EM_JS(void, showProgramState,
                   shinyLog,
                   shininess,
                   seconds,
-                  paused : paused != 0
+                  paused : paused != 0,
+                  split : split != 0,
+                  splitType
               });
           }
       });
@@ -84,6 +87,8 @@ bool isPanelKey(int key) {
 
 // The page's links to the run: set by each run's start, the resources cleared again at its end.
 ProgramResources* runResources = nullptr;
+// The moment the split view's two halves are drawn at.
+double splitMoment = 0.0;
 int (*startRun)() = nullptr;
 
 // The tuned intensities as uniforms of the running program, where its (edited) fragment shader declares
@@ -140,6 +145,31 @@ void keepResourcesForPage(ProgramResources* resources) {
     tunedUniforms = TunedUniforms{};
 }
 
+void drawPageFrame(void (*frame)()) {
+    if (!pageSplit.on || runResources == nullptr || sceneClock == nullptr) {
+        frame();
+        return;
+    }
+    // Both halves at one moment: the scene's clock, whichever is installed, stands still over the frame.
+    const SceneClock clockBefore = sceneClock;
+    splitMoment = clockBefore();
+    sceneClock = [] { return splitMoment; };
+    frame();
+    // The right half again as the split's type: inside the scissor its pixels are that type's whole frame's.
+    GLFWwindow* const window = glfwGetCurrentContext();
+    int width = 0;
+    int height = 0;
+    glfwGetFramebufferSize(window, &width, &height);
+    const int leftType = lightingTuning.renderingType;
+    lightingTuning.renderingType = pageSplit.rightType;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(width / 2, 0, width - width / 2, height);
+    renderFrame(runResources->frameResources(window));
+    glDisable(GL_SCISSOR_TEST);
+    lightingTuning.renderingType = leftType;
+    sceneClock = clockBefore;
+}
+
 void keepRunAgainForPage(int (*runAgain)()) {
     startRun = runAgain;
 }
@@ -148,7 +178,8 @@ void reportStateToPage() {
     const LightingTuning& tuning = lightingTuning;
     showProgramState(tuning.renderingType, inputFlags.toggleS, inputFlags.toggleM, inputFlags.wireframeHeld,
                      tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity,
-                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), pageClock.paused);
+                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), pageClock.paused,
+                     pageSplit.on, pageSplit.rightType);
     setTunedUniforms();
 }
 
@@ -158,6 +189,15 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void pageSelectRenderingType(int type) {
     if (type >= 1 && type <= renderingTypeCount) {
         lightingTuning.renderingType = type;
+    }
+}
+
+// The split view on (1) or off (0), its right half drawn as rendering type rightType; a type outside 1 to the
+// type count leaves the right half's type as it was.
+EMSCRIPTEN_KEEPALIVE void pageSplitView(int on, int rightType) {
+    pageSplit.on = on != 0;
+    if (rightType >= 1 && rightType <= renderingTypeCount) {
+        pageSplit.rightType = rightType;
     }
 }
 

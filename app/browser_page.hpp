@@ -5,6 +5,10 @@
 // Tells the page the program's state after a frame; the page touches its panel only where a value changed.
 void reportStateToPage();
 
+// The run's frame as the page shows it: frame() alone, or with the split view on, frame() and then the right
+// half drawn again as the split's type, the clock held at one moment for both.
+void drawPageFrame(void (*frame)());
+
 class ProgramResources;
 
 // The run's resources, which the page's shader editor rebuilds the program of; null once the run has ended.

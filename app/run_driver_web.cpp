@@ -67,7 +67,7 @@ void animationFrame() {
         reportRunEnded();
         return;
     }
-    frameOfRun();
+    drawPageFrame(frameOfRun);
     reportFrameDrawn(++framesDrawn);
     reportStateToPage();
 }

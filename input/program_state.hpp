@@ -19,6 +19,13 @@ struct PageClock {
     double offset = 0.0;
 };
 
+// The page's split view (the browser's panel): the picture's right half drawn as another rendering type, at
+// the same moment and from the same camera as the left half's type.
+struct PageSplit {
+    bool on = false;
+    int rightType = 7;
+};
+
 struct ProgramState {
     InputFlags inputFlags;
     // Before the camera: static initialisation derives specularShiny_log first, then the camera its axes.
@@ -34,6 +41,7 @@ struct ProgramState {
     // The clock the scene is drawn at (installSceneClock, render/scene_drawing.hpp), and the page's.
     SceneClock sceneClock = nullptr;
     PageClock pageClock;
+    PageSplit pageSplit;
 };
 
 extern ProgramState programState;
@@ -49,3 +57,4 @@ inline float& frameDelta = programState.frameDelta;
 inline float& lastFrameTime = programState.lastFrameTime;
 inline SceneClock& sceneClock = programState.sceneClock;
 inline PageClock& pageClock = programState.pageClock;
+inline PageSplit& pageSplit = programState.pageSplit;

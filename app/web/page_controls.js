@@ -38,6 +38,15 @@ document.getElementById('step').addEventListener('click', onRunning(() => {
     Module._pagePauseClock(1);
     Module._pageSetClock((latestState ? latestState.seconds : 0) + stepSeconds);
 }));
+// The split view: the left half the type chosen in the list, the right half the one chosen here.
+const splitType = document.getElementById('split-type');
+document.getElementById('split').addEventListener('click', onRunning(() => {
+    Module._pageSplitView(latestState && latestState.split ? 0 : 1, Number(splitType.value));
+}));
+splitType.addEventListener('change', onRunning(() => {
+    Module._pageSplitView(latestState && latestState.split ? 1 : 0, Number(splitType.value));
+}));
+
 // The moment a lesson compares the lit types at: cubes (on squares types 5 to 7 look alike), paused at the
 // gallery's moment.
 const lessonSeconds = 0.6;

@@ -60,6 +60,8 @@ function startPanel(programFacts) {
         document.getElementById('types').append(item);
         return button;
     });
+    const splitType = document.getElementById('split-type');
+    splitType.replaceChildren(...typeButtons.map((button, index) => new Option(String(index + 1), String(index + 1))));
     nameTypeButtons();
     document.getElementById('moment').max = facts.orbitSeconds.toFixed(2);
 }
@@ -67,7 +69,7 @@ function startPanel(programFacts) {
 let latestState = null;
 const panelStarted = [];
 const stateFields = ['renderingType', 'toggleS', 'toggleM', 'wireframe', 'ambient', 'diffuse', 'specular',
-                     'shinyLog', 'shininess', 'seconds', 'paused'];
+                     'shinyLog', 'shininess', 'seconds', 'paused', 'split', 'splitType'];
 Module.onProgramState = (state) => {
     // Most frames change nothing the panel shows: then it only counts the frame.
     const unchanged = latestState !== null && stateFields.every((field) => state[field] === latestState[field]);
@@ -94,10 +96,15 @@ Module.onProgramState = (state) => {
         });
     });
     showValue('S', state.toggleS !== 0, pressed('toggle-S'));
+    const split = state.split ? `; right half: rendering type ${state.splitType}, ${typeName(state.splitType)}` : '';
     showValue('picture', `rendering type ${state.renderingType}, ${typeName(state.renderingType)}, ` +
-                             `${state.toggleS !== 0 ? 'cubes' : 'squares'}`, (picture) => {
+                             `${state.toggleS !== 0 ? 'cubes' : 'squares'}${split}`, (picture) => {
         canvas.setAttribute('aria-label', `The program's picture: ten lit objects, ${picture}, under a ` +
                                               'circling point light');
+    });
+    showValue('split', state.split, pressed('split'));
+    showValue('split-type', String(state.splitType), (type) => {
+        document.getElementById('split-type').value = type;
     });
     showValue('M', state.toggleM !== 0, pressed('toggle-M'));
     showValue('P', state.wireframe, pressed('toggle-P'));
@@ -141,6 +148,9 @@ fetch('rendering_types.json').then((response) => (response.ok ? response.json() 
 function nameTypeButtons() {
     typeButtons.forEach((button, index) => {
         button.textContent = `${index + 1} ${typeName(index + 1)}`.trim();
+    });
+    [...document.getElementById('split-type').options].forEach((option, index) => {
+        option.textContent = `${index + 1} ${typeName(index + 1)}`.trim();
     });
 }
 
