@@ -156,10 +156,13 @@ void drawPageFrame(void (*frame)()) {
     sceneClock = [] { return splitMoment; };
     frame();
     // The right half again as the split's type: inside the scissor its pixels are that type's whole frame's.
+    // The half of what the frame drew into: the viewport, which the program never sets (newer emscripten's
+    // window size follows the canvas's size on the page, not its buffer).
     GLFWwindow* const window = glfwGetCurrentContext();
-    int width = 0;
-    int height = 0;
-    glfwGetFramebufferSize(window, &width, &height);
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int width = viewport[2];
+    const int height = viewport[3];
     const int leftType = lightingTuning.renderingType;
     lightingTuning.renderingType = pageSplit.rightType;
     glEnable(GL_SCISSOR_TEST);
