@@ -271,7 +271,7 @@ ImageShape shapeOfImage(const char* path) {
     if (file < 0) {
         return shape;
     }
-    struct stat status{};
+    struct stat status = {};
     ImageBytes head;
     if (fstat(file, &status) == 0 && S_ISREG(status.st_mode)) {
         head.resize(static_cast<std::size_t>(std::min<off_t>(status.st_size, 1 << 16)));

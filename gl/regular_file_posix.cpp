@@ -11,7 +11,7 @@ std::FILE* openRegularFile(const char* path, std::int64_t maxBytes, std::int64_t
     if (descriptor < 0) {
         return nullptr;
     }
-    struct stat status{};
+    struct stat status = {};
     if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > maxBytes) {
         close(descriptor);
         return nullptr;

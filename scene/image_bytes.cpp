@@ -160,7 +160,7 @@ bool readImageBytes(std::FILE* file, std::size_t maxBytes, ImageBytes* bytes) {
     // The file's length when it is read bounds the buffer, which is sized once and never grows: a file
     // still being written is read as far as it reached, and one of the kernel's files that report no
     // length (/proc/self/pagemap) is refused as empty.
-    struct stat status{};
+    struct stat status = {};
     bool read = fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
                 static_cast<std::uint64_t>(status.st_size) <= maxBytes;
     if (read) {

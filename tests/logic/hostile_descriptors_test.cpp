@@ -12,8 +12,8 @@
 namespace {
 
 bool isDevNull(int descriptor) {
-    struct stat opened{};
-    struct stat devNull{};
+    struct stat opened = {};
+    struct stat devNull = {};
     return fstat(descriptor, &opened) == 0 && stat("/dev/null", &devNull) == 0 && S_ISCHR(opened.st_mode) &&
            opened.st_rdev == devNull.st_rdev;
 }
@@ -39,7 +39,7 @@ int runInChild(const std::vector<int>& closed) {
         openClosedStandardDescriptors();
         int status = 0;
         for (int descriptor = 0; descriptor <= 2; ++descriptor) {
-            struct stat kept{};
+            struct stat kept = {};
             if (isDevNull(descriptor)) {
                 status |= 1 << descriptor;
             } else if (fstat(descriptor, &kept) != 0 || !S_ISFIFO(kept.st_mode)) {

@@ -148,7 +148,7 @@ TEST(BoundedRead, FileThatReadsLongerThanTheLimitIsRefused) {
                   0);
     }
     const std::string longFile = "/proc/self/smaps";
-    struct stat status{};
+    struct stat status = {};
     ASSERT_EQ(stat(longFile.c_str(), &status), 0);
     ASSERT_TRUE(S_ISREG(status.st_mode));
     ASSERT_LE(status.st_size, maxShaderFileBytes);

@@ -16,6 +16,10 @@
 
 namespace {
 
+// Members of the input flags, named in the tables below.
+using BoolFlag = bool InputFlags::*;
+using IntFlag = int InputFlags::*;
+
 struct ProgramState {
     InputFlags flags;
     LightingTuning tuning;
@@ -56,7 +60,7 @@ class KeyBindings : public GlobalStateTest {
 
 struct HeldKey {
     int key;
-    bool InputFlags::* flag;
+    BoolFlag flag;
 };
 
 const HeldKey heldKeys[] = {
@@ -89,7 +93,7 @@ TEST_F(KeyBindings, BothKeysOfAModifierPairShareOneFlag) {
     const struct {
         int left;
         int right;
-        bool InputFlags::* flag;
+        BoolFlag flag;
     } pairs[] = {
         {GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT, &InputFlags::shiftHeld},
         {GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT, &InputFlags::altHeld},
@@ -138,7 +142,7 @@ TEST_F(KeyBindings, RStepsTheRenderingTypeThroughElevenAndWraps) {
 TEST_F(KeyBindings, SAndMFlipTheirSwitchOnEveryPress) {
     const struct {
         int key;
-        int InputFlags::* toggle;
+        IntFlag toggle;
     } switches[] = {{GLFW_KEY_S, &InputFlags::toggleS}, {GLFW_KEY_M, &InputFlags::toggleM}};
     for (const auto& row : switches) {
         SCOPED_TRACE("key " + std::to_string(row.key));

@@ -16,6 +16,9 @@
 
 namespace {
 
+// A tuned intensity, named in the tables below.
+using Intensity = float LightingTuning::*;
+
 const std::string exponentLabel = "Shift and Ctrl held, specularShiny_log ";
 const std::string ambientLabel = "Shift held, ambientIntensity ";
 const std::string diffuseLabel = "Alt held, diffuseIntensity ";
@@ -181,7 +184,7 @@ TEST_F(ScrollTuning, IntensitiesStayBetweenATenthAndOne) {
                                                "0.3", "0.2", "0.1", "0.1", "0.1"};
     const struct {
         bool shift, alt, ctrl;
-        float LightingTuning::* intensity;
+        Intensity intensity;
         const std::string& label;
     } rows[] = {
         {true, false, false, &LightingTuning::ambientIntensity, ambientLabel},
@@ -220,7 +223,7 @@ TEST_F(ScrollTuning, IntensityStepsAreTakenInDoublePrecision) {
     const struct {
         bool shift, alt, ctrl;
         double y;
-        float LightingTuning::* intensity;
+        Intensity intensity;
         float expected;
         std::string line;
     } cases[] = {
