@@ -14,11 +14,13 @@
 #include "input/program_state.hpp"
 #include "input/scroll_tuning.hpp"
 
-// The page's side (app/web/shell.html): the deltas and units of the wheel event being handled, the count of
-// frames drawn, and the end of the run.
+// The page's side (app/web/shell.html): the deltas and units of the wheel event being handled, whether the
+// mouse event being handled moved, the count of frames drawn, and the end of the run.
 EM_JS(double, lastWheelDeltaX, (), { return Module['wheelDeltaX'] || 0; });
 EM_JS(double, lastWheelDeltaY, (), { return Module['wheelDeltaY'] || 0; });
 EM_JS(int, lastWheelDeltaMode, (), { return Module['wheelDeltaMode'] || 0; });
+EM_JS(int, lastMouseEventMoved, (),
+      { return (Module['mouseMovementX'] || 0) != 0 || (Module['mouseMovementY'] || 0) != 0; });
 EM_JS(void, reportFrameDrawn, (int frames), { Module['framesDrawn'] = frames; });
 EM_JS(void, reportRunEnded, (), {
     Module['programEnded'] = true;
@@ -43,11 +45,14 @@ void scrollInDesktopNotches(GLFWwindow* window, double /*xOffset*/, double /*yOf
 }
 
 // Without the pointer lock the cursor moves over the page, not the view; the first locked move then starts
-// the look afresh, as the desktop's first cursor event does.
+// the look afresh, as the desktop's first cursor event does. An event without motion is not that move.
 void cursorWhileLocked(GLFWwindow* window, double x, double y) {
     EmscriptenPointerlockChangeEvent lock{};
     if (emscripten_get_pointerlock_status(&lock) != EMSCRIPTEN_RESULT_SUCCESS || lock.isActive == 0) {
         firstCursorEvent = true;
+        return;
+    }
+    if (firstCursorEvent && lastMouseEventMoved() == 0) {
         return;
     }
     handleCursor(window, x, y);

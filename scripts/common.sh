@@ -12,8 +12,9 @@ program_packages=(
 )
 # The one private X server of a run, for every xvfb-run here. -noreset: a server resets when its last client
 # leaves, and a client that connects during the reset is refused ("X11: Failed to open display"); parallel
-# test processes and the benchmark's restarts leave and connect at any moment.
-xvfb_options="-screen 0 1024x768x24 -nolisten tcp -noreset"
+# test processes and the benchmark's restarts leave and connect at any moment. -maxclients: its default of 255
+# connections is what a test run on a many-core machine can exceed.
+xvfb_options="-screen 0 1024x768x24 -nolisten tcp -noreset -maxclients 2048"
 
 # What the tests need on top.
 test_packages=(

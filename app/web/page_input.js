@@ -77,6 +77,12 @@ canvas.addEventListener('wheel', (event) => {
         Module._pageWheelModifiers(Number(event.shiftKey), Number(event.altKey), Number(event.ctrlKey));
     }
 }, {passive: false, capture: true});
+// The motion of the mouse event the program is handling: a locked event without motion (Chromium sends one
+// as the lock is taken) is no motion to take as the look's reference.
+canvas.addEventListener('mousemove', (event) => {
+    Module.mouseMovementX = event.movementX;
+    Module.mouseMovementY = event.movementY;
+}, true);
 const browserKeys = new Set(['Alt', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
 for (const type of ['keydown', 'keyup']) {
     canvas.addEventListener(type, (event) => {

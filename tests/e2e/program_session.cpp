@@ -579,6 +579,8 @@ std::string ProgramSession::windowName() {
 void ProgramSession::waitUntilRunning() {
     const auto presented = [](const std::string& marks) { return marks.find('S') != std::string::npos; };
     if (!program_->waitForCaptured(frameProbeDescriptor, presented, startTimeout)) {
+        // Its pipes close as it ends, a moment before it can be collected.
+        program_->waitForExit(milliseconds(5000));
         requireRunning("waiting for its first frame");
         throw HarnessError("no frame was presented within " + std::to_string(startTimeout.count()) + " ms");
     }

@@ -141,6 +141,10 @@ test('the first motion after the lock is regained only sets the reference: the v
     await page.moveTo(centre[0] - 300, centre[1] - 200);
     await page.moveTo(centre[0] + 250, centre[1] + 180);
     await page.lockByClick(centre[0] + 250, centre[1] + 180);
+    // Chromium may send a mouse event without motion as it takes the lock, sometimes only once the lock is
+    // held: that is no motion, and no reference.
+    await page.page.evaluate(() => document.getElementById('canvas').dispatchEvent(
+        new MouseEvent('mousemove', {bubbles: true, movementX: 0, movementY: 0})));
     // The first motion after the new lock is the reference; the next ones turn the view back.
     const [, ...back] = await moveLocked(page, [[3, 0], [-turned, 0]]);
     assert.equal(sum(back, 'movementX'), -turned, `the page saw ${JSON.stringify(back)}`);
