@@ -50,6 +50,12 @@ bool isDesktopVersionLine(const std::string& line) {
     return rest.empty() || (first > 0 && rest.compare(first, std::string::npos, "core") == 0);
 }
 
+// An "#extension" directive, which GLSL ES takes only before the first declaration.
+bool isExtensionLine(const std::string& line) {
+    std::size_t at = 0;
+    return readWord(line, at, "#", false) && readWord(line, at, "extension", false);
+}
+
 bool isNameCharacter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -187,16 +193,38 @@ std::string rewriteForGlslEs(const std::string& source) {
             if (!isDesktopVersionLine(line)) {
                 return source;
             }
+            // The extension directives right after the version line (blank lines between them) stay before
+            // the header's declarations.
+            const std::size_t afterVersion = lastLine ? source.size() : lineEnd + 1;
+            std::size_t restStart = afterVersion;
+            int restLine = lineNumber + 1;
+            int scannedLine = restLine;
+            for (std::size_t at = afterVersion; at < source.size(); ++scannedLine) {
+                std::size_t end = source.find('\n', at);
+                end = end == std::string::npos ? source.size() : end + 1;
+                const std::string next = source.substr(at, end - at);
+                if (isExtensionLine(next)) {
+                    restStart = end;
+                    restLine = scannedLine + 1;
+                } else if (!std::all_of(next.begin(), next.end(),
+                                        [](char c) { return isBlank(c) || c == '\n'; })) {
+                    break;
+                }
+                at = end;
+            }
             // Its own step: every loop of the text gets the iteration budget, counted per invocation.
             bool bounded = false;
-            const std::string rest =
-                boundLoops(lastLine ? std::string() : source.substr(lineEnd + 1), &bounded);
-            const std::string header = "#version 300 es\n"
+            const std::string rest = boundLoops(source.substr(restStart), &bounded);
+            std::string directives = source.substr(afterVersion, restStart - afterVersion);
+            if (!directives.empty() && directives.back() != '\n') {
+                directives += '\n';
+            }
+            const std::string header = "#version 300 es\n" + directives +
                                        "precision highp float;\n"
                                        "precision highp int;\n"
                                        "precision highp sampler2D;\n" +
                                        (bounded ? "int " + loopCounter + " = 0;\n" : std::string()) +
-                                       "#line " + std::to_string(lineNumber + 1) + "\n";
+                                       "#line " + std::to_string(restLine) + "\n";
             return source.substr(0, lineStart) + header + rest;
         }
         if (lastLine) {

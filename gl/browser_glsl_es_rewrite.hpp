@@ -13,7 +13,9 @@
 // Text without that version line (an empty source after a failed read, say) is returned unchanged, for the
 // compiler to reject as it would on the desktop.
 // The rest of the text then passes through boundLoops, and when a loop was bounded the header declares its
-// counter, "int brightvaleLoopIterations = 0;", before the "#line".
+// counter, "int brightvaleLoopIterations = 0;", before the "#line". Extension directives right after the
+// version line (GLSL ES takes them only before any declaration) stay between it and the header's lines,
+// and the "#line" then follows them.
 std::string rewriteForGlslEs(const std::string& source);
 
 // The browser's guards for the fragment shader as shipped: each texture read made only where the type uses

@@ -76,7 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
         RewriteCase{"LongerNumber", "#version 3300\nx\n", "#version 3300\nx\n"},
         RewriteCase{"OtherProfile", "#version 330 compatibility\nx\n", "#version 330 compatibility\nx\n"},
         RewriteCase{"AlreadyEs", "#version 300 es\nx\n", "#version 300 es\nx\n"},
-        RewriteCase{"CodeBeforeVersion", "void f();\n#version 330 core\n", "void f();\n#version 330 core\n"}),
+        RewriteCase{"CodeBeforeVersion", "void f();\n#version 330 core\n", "void f();\n#version 330 core\n"},
+        // Extension directives must come before any declaration: they stay right after the version line.
+        RewriteCase{"ExtensionDirectives",
+                    "#version 330 core\n#extension GL_A : enable\n\n  # extension GL_B : warn\n\nx\n",
+                    "#version 300 es\n#extension GL_A : enable\n\n  # extension GL_B : warn\n" +
+                        esHeader.substr(std::string("#version 300 es\n").size()) + "#line 5\n\nx\n"},
+        RewriteCase{"ExtensionAtTheEnd", "#version 330 core\n#extension GL_A : enable",
+                    "#version 300 es\n#extension GL_A : enable\n" +
+                        esHeader.substr(std::string("#version 300 es\n").size()) + "#line 3\n"}),
     [](const ::testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
 
 // The program's own pair, rewritten, is valid GLSL ES 3.00 for glslang, the reference compiler.
@@ -453,4 +461,14 @@ TEST(LoopBudgetInTheRewrite, CompilesAndKeepsTheLines) {
         validate(scratch, "loops_error.frag", rewriteForGlslEs(withError));
     EXPECT_NE(errorStatus, 0);
     EXPECT_NE(errorOutput.find(":9:"), std::string::npos) << errorOutput;
+
+    // With an extension directive, the counter's declaration comes after it.
+    std::string withExtension = endless;
+    withExtension.insert(withExtension.find('\n') + 1, "#extension GL_EXT_shader_texture_lod : enable\n");
+    withExtension.insert(withExtension.find("    colour"), "    undeclared = 1.0;\n");
+    const auto [extensionStatus, extensionOutput] =
+        validate(scratch, "loops_directive.frag", rewriteForGlslEs(withExtension));
+    EXPECT_EQ(extensionOutput.find("extension"), std::string::npos) << extensionOutput;
+    EXPECT_NE(extensionOutput.find(":10:"), std::string::npos) << extensionOutput;
+    EXPECT_NE(extensionStatus, 0);
 }

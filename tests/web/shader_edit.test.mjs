@@ -186,15 +186,27 @@ function typeFiveEndless() {
            shippedFragment.slice(at);
 }
 
-test('an endless loop applied from a shared link ends at its iteration budget, and the page goes on', async () => {
-    const hash = '#' + new URLSearchParams({fs: typeFiveEndless(), type: '5'});
-    const page = await openAtGalleryMoment(hash);
-    await page.page.click('#apply');
-    // Frames go on: every loop of the text stops at its budget.
-    const edited = await frameNow(page);
-    assert.match(await shaderStatus(page), /^Applied/);
-    assert.ok(pixelsOfColour(edited, [255, 0, 255]) > 20000, 'the objects are magenta');
-    await page.waitForFrames(10);
-    assert.deepEqual(page.errors, []);
-    await page.close();
-});
+// The same text with an extension directive after the version line, which must stay before every
+// declaration that the browser's rewrite adds.
+function withExtensionDirective(text) {
+    const firstLineEnd = text.indexOf('\n') + 1;
+    return text.slice(0, firstLineEnd) + '#extension GL_EXT_shader_texture_lod : enable\n' +
+           text.slice(firstLineEnd);
+}
+
+for (const [name, text] of [['', typeFiveEndless()], [' (after an extension directive)',
+                                                        withExtensionDirective(typeFiveEndless())]]) {
+    test(`an endless loop applied from a shared link ends at its iteration budget, and the page goes on${name}`,
+         async () => {
+             const hash = '#' + new URLSearchParams({fs: text, type: '5'});
+             const page = await openAtGalleryMoment(hash);
+             await page.page.click('#apply');
+             // Frames go on: every loop of the text stops at its budget.
+             const edited = await frameNow(page);
+             assert.match(await shaderStatus(page), /^Applied/);
+             assert.ok(pixelsOfColour(edited, [255, 0, 255]) > 20000, 'the objects are magenta');
+             await page.waitForFrames(10);
+             assert.deepEqual(page.errors, []);
+             await page.close();
+         });
+}
