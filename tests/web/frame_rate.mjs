@@ -128,8 +128,14 @@ console.log(`Page frame rate, Chromium ${await browser.version()}, WebGL 2 on Sw
 let scene = 'squares';
 async function showScene(wanted) {
     if (wanted !== scene) {
+        // Keys reach the program only in the picture.
+        await page.page.focus('#canvas');
         await page.page.keyboard.press('KeyS');
         await page.waitForFrames(2);
+        const cubes = await page.page.evaluate(() => latestState.toggleS !== 0);
+        if (cubes !== (wanted === 'cubes')) {
+            throw new Error(`the page did not show the ${wanted}`);
+        }
         scene = wanted;
     }
 }
