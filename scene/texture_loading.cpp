@@ -80,6 +80,10 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
 }
 
 GLuint loadTexture(const char* path, TextureMemory& memory) {
+    return loadTexture(path, memory, std::cout);
+}
+
+GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report) {
     GLuint name = 0;
     glGenTextures(1, &name);
 
@@ -109,7 +113,7 @@ GLuint loadTexture(const char* path, TextureMemory& memory) {
         pixels = nullptr;
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        std::cout << "Texture failed to load at path: " << path << std::endl;
+        report << "Texture failed to load at path: " << path << std::endl;
     }
     stbi_image_free(pixels);
     return name;
