@@ -77,6 +77,11 @@ int timePhases(int out) {
         phases[0] += wallSeconds() - start;
         start = wallSeconds();
         glBindTexture(GL_TEXTURE_2D, names[i]);
+        // The loader's parameters, set before the upload as it sets them.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         uploadTexture({pixels, width, height, channels});
         glFinish();
         phases[1] += wallSeconds() - start;

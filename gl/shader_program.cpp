@@ -185,6 +185,10 @@ bool ShaderProgram::linked() const {
     return status == GL_TRUE;
 }
 
+bool ShaderProgram::awaitsDrawVerdict() const {
+    return drawCheckPending && check != nullptr;
+}
+
 void ShaderProgram::activate() const {
     if (drawCheckPending) {
         settleDrawCheck();

@@ -39,6 +39,9 @@ class ShaderProgram {
 
     // Whether the program linked: a program that did not draws nothing.
     bool linked() const;
+    // Whether the check's verdict on the draw is still to be taken, at the first activate(): a refusal then
+    // prints the pair's blocks there.
+    bool awaitsDrawVerdict() const;
     void activate() const;
     GLint uniformLocation(const char* name) const;
     // The setters act on the program in use, so callers activate first.

@@ -359,11 +359,23 @@ void PrintTo(const Loadable& l, std::ostream* out) {
     *out << l.label;
 }
 
+// One 8192 x 8192 RGB JPEG: its decoded 192 MiB beside the texture's mipmap chain (341 MiB, four bytes a
+// texel), on top of the normal start. Once 868 MiB, then 676 while the driver allocated the chain a second
+// time at glGenerateMipmap. The sanitizer build keeps the budget's bound (0).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long largeJpegPeakBoundKib = 0;
+#else
+constexpr long largeJpegPeakBoundKib = 650L * 1024;
+#endif
+
 const Loadable loadables[] = {
     {"PaletteOfOneEntry", "palette_of_one_entry.png", "", "resources/image_icon2_w_transparency_ambient.png"},
     {"FirstIdatChunkEmpty", "first_idat_empty.png", "", "resources/image_icon2_w_transparency_ambient.png"},
     {"RgbJpegOf8192Square", nullptr, "-size 8192x8192 gradient:red-blue -quality 85",
-     "resources/image_icon1.jpg"},
+     "resources/image_icon1.jpg", nullptr, largeJpegPeakBoundKib},
+    {"ProgressiveRgbJpegOf8192Square", nullptr,
+     "-size 8192x8192 gradient:red-blue -quality 85 -interlace JPEG", "resources/image_icon1.jpg", nullptr,
+     largeJpegPeakBoundKib},
     {"RgbJpegOf8192x4096", nullptr, "-size 8192x4096 gradient:red-blue -quality 85",
      "resources/image_icon1.jpg"},
     {"RgbPngOf5000Square", nullptr, "-size 5000x5000 gradient:red-blue -depth 8",

@@ -243,6 +243,54 @@ INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
                                     std::get<1>(info.param).label;
                          });
 
+// A pair refused at the check's draw step, whose verdict is taken only after the images loaded, beside a
+// corrupt image of the first set and a missing one of the second: the version line, the pair's blocks,
+// then the images' lines in their load order; the frames go on.
+TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
+    const ScratchDirectory directory("brightvale-e2e-draw-refusal");
+    copyRunFiles(directory.path());
+    const fs::path fragment = directory.path() / places[1].file;
+    fs::remove(fragment);
+    std::ofstream(fragment, std::ios::binary) << loopOf65000Iterations(Stage::fragment);
+    const std::string corrupt = "resources/image_icon1.jpg";
+    const std::string missing = "resources/image_icon2_w_transparency_ambient.png";
+    fs::remove(directory.path() / corrupt);
+    std::ofstream(directory.path() / corrupt, std::ios::binary) << "\xff\xd8\xff not a JPEG after its start";
+    fs::remove(directory.path() / missing);
+
+    SessionOptions options;
+    options.workingDirectory = directory.path().string();
+    ProgramSession session(options);
+    session.waitUntilRunning();
+    const long framesAtStart = session.presentedFrames();
+    session.waitForHandledInput();
+    session.waitForHandledInput();
+    EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+
+    const std::vector<std::string> printed = splitLines(session.startupOutput());
+    const std::string separator = " -- --------------------------------------------------- -- ";
+    const std::string refusal = "a frame of this shader pair would take the driver more than 1 s";
+    // After the link's block (its log is the driver's), the separator and the two lines close the output.
+    const std::vector<std::string> head = {
+        "ERROR::SHADER_COMPILATION_ERROR of type: VERTEX",   refusal, separator,
+        "ERROR::SHADER_COMPILATION_ERROR of type: FRAGMENT", refusal, separator,
+        "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM"};
+    const std::vector<std::string> tail = {separator, "Texture failed to load at path: " + corrupt,
+                                           "Texture failed to load at path: " + missing};
+    ASSERT_GE(printed.size(), 1 + head.size() + tail.size()) << testing::PrintToString(printed);
+    EXPECT_EQ(
+        std::vector<std::string>(printed.begin() + 1, printed.begin() + 1 + static_cast<long>(head.size())),
+        head)
+        << testing::PrintToString(printed);
+    EXPECT_EQ(std::vector<std::string>(printed.end() - static_cast<long>(tail.size()), printed.end()), tail)
+        << testing::PrintToString(printed);
+    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
+                            [](const std::string& line) { return line.rfind("Texture failed", 0) == 0; }),
+              2)
+        << testing::PrintToString(printed);
+}
+
 namespace {
 
 // The shader check's worker: the program's one child.

@@ -3,7 +3,6 @@
 
 #include <stb_image.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -290,19 +289,21 @@ TEST_F(TextureLoading, BuildsTheMipmapChainAndSetsRepeatAndTrilinearFiltering) {
     std::vector<std::vector<long long>> set;
     std::size_t mipmapAt = calls.size();
     std::size_t uploadAt = calls.size();
-    std::size_t firstParameterAt = calls.size();
+    std::size_t lastParameterAt = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].name == "glGenerateMipmap") {
             mipmapAt = i;
         } else if (calls[i].name == "glTexImage2D") {
             uploadAt = i;
         } else if (calls[i].name == "glTexParameteri") {
-            firstParameterAt = std::min(firstParameterAt, i);
+            lastParameterAt = i;
             set.push_back({calls[i].intArg(0), calls[i].intArg(1), calls[i].intArg(2)});
         }
     }
+    // The mipmapped filter is set before the upload, so that the driver allocates the chain once rather
+    // than again at glGenerateMipmap with level 0 copied across (the peak of a large map).
+    EXPECT_LT(lastParameterAt, uploadAt);
     EXPECT_LT(uploadAt, mipmapAt);
-    EXPECT_LT(mipmapAt, firstParameterAt);
     const std::vector<std::vector<long long>> expected = {
         {GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT},
         {GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT},
