@@ -80,8 +80,11 @@ canvas.addEventListener('wheel', (event) => {
 // The motion of the mouse event the program is handling: a locked event without motion (Chromium sends one
 // as the lock is taken) is no motion to take as the look's reference.
 canvas.addEventListener('mousemove', (event) => {
-    Module.mouseMovementX = event.movementX;
-    Module.mouseMovementY = event.movementY;
+    // The pointer may move before the page's module record is made.
+    if (typeof Module === 'object' && Module !== null) {
+        Module.mouseMovementX = event.movementX;
+        Module.mouseMovementY = event.movementY;
+    }
 }, true);
 const browserKeys = new Set(['Alt', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
 for (const type of ['keydown', 'keyup']) {
