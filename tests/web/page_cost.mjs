@@ -1,13 +1,15 @@
 // What the page around the canvas costs: frames per second with the panel and the shader editor shown,
 // against the bare canvas (panel and editor taken out, the program's state reports unanswered), measured in
-// alternating spans of one page in headless Chromium with the frame rate uncapped. A benchmark, not a test:
+// alternating spans of one page in headless Chromium at its normal 60 Hz pacing (uncapped, the rate swung
+// too far between spans to judge anything), on cubes of type 11, whose frames the pacing does not cap on a
+// machine without a GPU. A benchmark, not a test:
 //   node tests/web/page_cost.mjs [SECONDS_PER_SPAN] [ROUNDS]
 import {launchBrowser, ProgramPage, serveRunDirectory, testPageDir} from './harness.mjs';
 
 const seconds = Number(process.argv[2] ?? 3);
 const rounds = Number(process.argv[3] ?? 5);
 const {server, url} = await serveRunDirectory(testPageDir);
-const browser = await launchBrowser(['--disable-gpu-vsync', '--disable-frame-rate-limit']);
+const browser = await launchBrowser();
 const page = await ProgramPage.open(browser, url, {clock: 0.6});
 await page.page.setViewport({width: 1400, height: 1400});
 await page.waitUntilRunning();
@@ -36,7 +38,7 @@ function setBare(bare) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 console.log('scene    type  page frames/s  bare frames/s  page / bare');
-for (const [scene, type, keys] of [['squares', 1, []], ['cubes', 11, ['KeyS', ...Array(10).fill('KeyR')]]]) {
+for (const [scene, type, keys] of [['cubes', 11, ['KeyS', ...Array(10).fill('KeyR')]]]) {
     for (const key of keys) {
         await page.page.keyboard.press(key);
     }
