@@ -232,10 +232,7 @@ std::vector<std::string> runToEscape(const fs::path& workingDirectory, long peak
     options.workingDirectory = workingDirectory.string();
     ProgramSession session(options);
     session.waitUntilRunning();
-    const long framesAtStart = session.presentedFrames();
-    session.waitForHandledInput();
-    session.waitForHandledInput();
-    EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
     const long peak = processPeakResidentKib(session.program().pid());
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, peakBound) << "peak resident size " << peak / 1024 << " MiB";
@@ -487,9 +484,7 @@ TEST_P(ClosedDescriptorsTest, ProgramDrawsAndEndsOnEscape) {
     options.closedDescriptors = GetParam().descriptors;
     ProgramSession session(options);
     session.waitUntilRunning();
-    const long framesAtStart = session.presentedFrames();
-    session.waitForHandledInput();
-    EXPECT_GT(session.presentedFrames(), framesAtStart);
+    EXPECT_TRUE(session.keepsDrawing());
     EXPECT_EQ(session.quit().describe(), "exit status 0");
 }
 

@@ -200,10 +200,7 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
     {
         ProgramSession session(options);
         session.waitUntilRunning();
-        const long framesAtStart = session.presentedFrames();
-        session.waitForHandledInput();
-        session.waitForHandledInput();
-        EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+        EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
         programPeak = processPeakResidentKib(session.program().pid());
         EXPECT_EQ(session.quit().describe(), "exit status 0");
         printed = splitLines(session.startupOutput());
@@ -262,10 +259,7 @@ TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
     options.workingDirectory = directory.path().string();
     ProgramSession session(options);
     session.waitUntilRunning();
-    const long framesAtStart = session.presentedFrames();
-    session.waitForHandledInput();
-    session.waitForHandledInput();
-    EXPECT_GT(session.presentedFrames(), framesAtStart) << "drawing stopped";
+    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
     EXPECT_EQ(session.quit().describe(), "exit status 0");
 
     const std::vector<std::string> printed = splitLines(session.startupOutput());

@@ -614,6 +614,13 @@ void ProgramSession::waitForHandledInput() {
     }
 }
 
+bool ProgramSession::keepsDrawing() {
+    const long before = presentedFrames();
+    waitForHandledInput();
+    waitForHandledInput();
+    return presentedFrames() > before;
+}
+
 long ProgramSession::presentedFrames() const {
     const std::string marks = program_->captured(frameProbeDescriptor);
     return static_cast<long>(std::count(marks.begin(), marks.end(), 'S'));

@@ -206,6 +206,8 @@ class ProgramSession {
     // Waits until the program has finished two event polls and then presented a frame: whatever input
     // reached the display before the call has been handled by then, and the frame shows its effect.
     void waitForHandledInput();
+    // Waits for handled input twice; whether frames were presented meanwhile: the program draws on.
+    bool keepsDrawing();
     // Frames presented so far.
     long presentedFrames() const;
     // The call trace so far, one call per line (SessionOptions::traceCalls).
