@@ -3,10 +3,8 @@
 // the four vertex inputs with the meshes' component counts.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,18 +16,12 @@
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/shader_build.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 GLuint compile(GLenum stage, const std::string& path, std::string& log) {
-    const GLuint shader = compileShader(stage, readFile(path));
+    const GLuint shader = compileShader(stage, readTextFile(path));
     log = shaderInfoLog(shader);
     return shader;
 }

@@ -8,9 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +19,7 @@
 #include "tests/gl/scene_raycast.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/scratch_directory.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
@@ -254,10 +253,8 @@ TEST_P(ShadedTypesByScene, AHalfLambertEditOfTypeFiveWrapsIntoTheShadow) {
     const Frame ambient = renderType(4);
     const Frame lambert = renderType(5);
 
-    std::ifstream shipped(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
-    std::stringstream text;
-    text << shipped.rdbuf();
-    std::string fragment = text.str();
+    std::string fragment =
+        readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
     const std::size_t marker = fragment.find("// Type 5: diffuse\n");
     ASSERT_NE(marker, std::string::npos);
     const std::size_t line = fragment.find("    return ", marker);

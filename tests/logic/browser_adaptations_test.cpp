@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +15,8 @@
 #include "gl/browser_texels.hpp"
 #include "scene/meshes.hpp"
 #include "tests/support/scratch_directory.hpp"
+#include "tests/support/stdout_capture.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
@@ -37,13 +37,6 @@ void PrintTo(const RewriteCase& rewrite, std::ostream* out) {
 
 class GlslEsRewrite : public ::testing::TestWithParam<RewriteCase> {};
 
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // Runs glslangValidator on one stage's text; returns its exit status and output.
 std::pair<int, std::string> validate(const ScratchDirectory& scratch, const std::string& name,
                                      const std::string& text) {
@@ -51,7 +44,7 @@ std::pair<int, std::string> validate(const ScratchDirectory& scratch, const std:
     const std::string log = scratch.file(name + ".log");
     const std::string command = "glslangValidator '" + source + "' >'" + log + "' 2>&1";
     const int status = std::system(command.c_str());
-    return {status, readFile(log)};
+    return {status, readTextFile(log)};
 }
 
 } // namespace
@@ -92,7 +85,7 @@ TEST(GlslEsRewriteOfTheShaderPair, CompilesAsEs300) {
     const ScratchDirectory scratch("glsl_es");
     for (const char* stage : {"vs", "fs"}) {
         const std::string desktop =
-            readFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader." + stage);
+            readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader." + stage);
         ASSERT_FALSE(desktop.empty()) << stage;
         const std::string es = rewriteForGlslEs(desktop);
         ASSERT_EQ(es.rfind("#version 300 es\n", 0), 0u) << stage;
@@ -123,16 +116,7 @@ TEST(GlslEsRewriteOfTheShaderPair, ErrorsNameTheOriginalLines) {
 namespace {
 
 std::string shippedFragment() {
-    return readFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
 }
 
 // The lines that the guards replace, in a small text of their own.
@@ -166,8 +150,8 @@ TEST(ShippedFragmentGuards, GuardTheShippedTextLineForLineAndCompileAsEs300) {
     const std::string shipped = shippedFragment();
     ASSERT_FALSE(shipped.empty());
     const std::string guarded = guardShippedFragmentShader(shipped, shipped);
-    const std::vector<std::string> before = linesOf(shipped);
-    const std::vector<std::string> after = linesOf(guarded);
+    const std::vector<std::string> before = splitLines(shipped);
+    const std::vector<std::string> after = splitLines(guarded);
     ASSERT_EQ(after.size(), before.size());
     std::vector<std::string> changed;
     for (std::size_t i = 0; i < before.size(); ++i) {

@@ -3,33 +3,18 @@
 // "uniform int renderingType;" as the benchmark replaces it.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/stdout_capture.hpp"
+#include "tests/support/text_file.hpp"
+
 namespace {
-
-std::string readFile(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // The types' names in the description that the README's table and the page's panel are made from.
 std::vector<std::string> typeNames() {
-    const std::string json = readFile(std::string(BRIGHTVALE_SOURCE_DIR) + "/docs/rendering_types.json");
+    const std::string json = readTextFile(std::string(BRIGHTVALE_SOURCE_DIR) + "/docs/rendering_types.json");
     const std::regex name("\"name\": \"([^\"]*)\"");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(json.begin(), json.end(), name); it != std::sregex_iterator(); ++it) {
@@ -43,7 +28,7 @@ std::vector<std::string> typeNames() {
 // is followed, after further comment lines, by the definition of its type's function.
 std::vector<std::string> markerFaults(const std::string& text, const std::vector<std::string>& names) {
     std::vector<std::string> faults;
-    const std::vector<std::string> lines = linesOf(text);
+    const std::vector<std::string> lines = splitLines(text);
     const std::regex definition(R"(^\w+ \w+\([^;]*\)$)");
     std::size_t found = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -102,7 +87,7 @@ class LessonMarkers : public ::testing::TestWithParam<MarkerCase> {};
 
 TEST(LessonShaderText, EveryTypeHasItsMarkerOnceAndInOrder) {
     const std::string fragment =
-        readFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
+        readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
     ASSERT_FALSE(fragment.empty());
     const std::vector<std::string> names = typeNames();
     ASSERT_EQ(names.size(), 11u);
@@ -115,7 +100,7 @@ TEST(LessonShaderText, EveryTypeHasItsMarkerOnceAndInOrder) {
 // The benchmark builds the fixed-type column by replacing this exact line.
 TEST(LessonShaderText, DeclaresTheRenderingTypeOnItsOwnLineOnce) {
     const std::vector<std::string> lines =
-        linesOf(readFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs"));
+        splitLines(readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs"));
     std::size_t count = 0;
     for (const std::string& line : lines) {
         count += line == "uniform int renderingType;" ? 1 : 0;
