@@ -126,6 +126,15 @@ function(add_page target directory)
         DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js
         VERBATIM)
     list(APPEND page_files ${directory}/editor.js)
+    # The page's licence and the notices of what it bundles (stb_image, emscripten's libraries, CodeMirror).
+    foreach(notice LICENSE THIRD-PARTY-NOTICES)
+        add_custom_command(
+            OUTPUT ${directory}/${notice}.txt
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${notice} ${directory}/${notice}.txt
+            DEPENDS ${CMAKE_SOURCE_DIR}/${notice}
+            VERBATIM)
+        list(APPEND page_files ${directory}/${notice}.txt)
+    endforeach()
     add_custom_target(${target}_files ALL DEPENDS ${page_files})
     add_dependencies(${target}_files shader_viewer)
 endfunction()
