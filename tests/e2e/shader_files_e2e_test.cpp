@@ -23,7 +23,7 @@ namespace {
 const std::string byteOrderMark = "\xEF\xBB\xBF";
 
 // A pair that draws every object in the same place of the window, unmoved by the clock and the camera, in
-// its normal's and its material's colours: two runs of it show the same picture, whenever they are taken.
+// its normal's and its object's colours: two runs of it show the same picture, whenever they are taken.
 // Mirrored in x, since the squares face -z (front faces are counter-clockwise in the window).
 const std::string stillVertex = R"(#version 330 core
 layout (location = 0) in vec3 aPosition;
@@ -36,18 +36,12 @@ void main()
 }
 )";
 const std::string stillFragment = R"(#version 330 core
-struct Material {
-    vec3 ambient;
-    vec3 diffuse;
-    vec3 specular;
-    vec3 shinyNess;
-};
 in vec3 normal;
 out vec4 fragColour;
-uniform Material material;
+uniform int objectType;
 void main()
 {
-    fragColour = vec4(normal * 0.25 + 0.5 * material.diffuse + 0.25, 1.0);
+    fragColour = vec4(normal * 0.25 + 0.5, 1.0) * (0.5 + float(objectType) / 24.0);
 }
 )";
 
