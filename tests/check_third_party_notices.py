@@ -52,11 +52,17 @@ ARCHIVES = {
     "libmsvcrt.a": "mingw-w64 runtime",
     "libpthread.a": "mingw-w64 runtime",
     "libwinpthread.a": "mingw-w64 runtime",
+    # What other mingw-w64 and GCC releases may link in their place (the Universal C runtime, stack guards).
+    "libucrt.a": "mingw-w64 runtime",
+    "libucrtbase.a": "mingw-w64 runtime",
+    "libssp.a": "GCC runtime libraries (libgcc, libstdc++)",
+    "libssp_nonshared.a": "GCC runtime libraries (libgcc, libstdc++)",
 }
 # The import libraries of the DLLs every Windows has: only calls into them are linked.
 WINDOWS_DLL_IMPORTS = {"libadvapi32.a", "libgdi32.a", "libkernel32.a", "libshell32.a", "libuser32.a",
                        "libopengl32.a", "libole32.a", "liboleaut32.a", "libuuid.a", "libcomdlg32.a",
-                       "libwinmm.a", "libwinspool.a", "libimm32.a", "libversion.a", "libshlwapi.a", "libws2_32.a"}
+                       "libwinmm.a", "libwinspool.a", "libimm32.a", "libversion.a", "libshlwapi.a", "libws2_32.a",
+                       "libdwmapi.a", "libshcore.a"}
 # The folders of the code that goes into the program (tools/ and tests/ are not shipped).
 SHIPPED_FOLDERS = ("app", "gl", "input", "scene", "render")
 
@@ -124,7 +130,7 @@ def check_link_map(path, found, problems):
         problems.append("%s lists no loaded file: not a GNU ld map" % path)
     for file in loaded:
         name = os.path.basename(file.strip())
-        if name in WINDOWS_DLL_IMPORTS:
+        if name in WINDOWS_DLL_IMPORTS or name.startswith("libapi-ms-win-"):
             continue
         covered("linked file", name, ARCHIVES, found, problems)
 
