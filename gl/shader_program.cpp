@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -56,6 +57,10 @@ std::string readShaderFile(const char* path) {
         failRead();
     }
     text.resize(length);
+    // Windows editors may start a UTF-8 file with a byte-order mark, which no GLSL compiler takes.
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text.erase(0, 3);
+    }
     return text;
 }
 
@@ -81,15 +86,25 @@ void reportRefusal(const char* type, const std::string& reason) {
 
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath) {
     ShaderSources sources;
+    const char* reading = vertexPath;
     try {
         // A failure throws at once, so the fragment file is not opened when the vertex file fails.
         std::string vertex = readShaderFile(vertexPath);
+        reading = fragmentPath;
         std::string fragment = readShaderFile(fragmentPath);
         // Nothing below can throw, so a caught failure always leaves both sources empty.
         sources.vertex.swap(vertex);
         sources.fragment.swap(fragment);
     } catch (const std::ios_base::failure& failure) {
         std::cout << "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " << failure.what() << std::endl;
+        // The line above names neither the file nor the folder; started from the wrong folder, a user
+        // sees only an empty window.
+        std::error_code unknown;
+        const std::string directory = std::filesystem::current_path(unknown).u8string();
+        std::cerr << "Brightvale_Lighting_Maps: cannot read the shader file \"" << reading
+                  << "\" in the working directory \"" << directory
+                  << "\": start the program from the folder that holds its shader pair and resources/"
+                  << std::endl;
     }
     return sources;
 }

@@ -22,8 +22,10 @@ struct ShaderSources {
 // Reads the vertex file, then the fragment file, whole, each through one descriptor opened without
 // blocking. A file that cannot be opened or read, names anything but a regular file of at most
 // maxShaderFileBytes, or holds more than that by the time it is read, gives one line
-// "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " with the text of a failed stream open, and both sources
-// empty; the fragment file is then not opened if the vertex file failed. An empty file is an empty text.
+// "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: " with the text of a failed stream open, one line on standard
+// error that names the file and the working directory, and both sources empty; the fragment file is then
+// not opened if the vertex file failed. An empty file is an empty text; a UTF-8 byte-order mark at the start
+// of a file is dropped.
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath);
 
 class ShaderProgram {

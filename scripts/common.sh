@@ -41,18 +41,23 @@ fuzz_packages=(
     libglfw3-dev python3-glad libstb-dev
 )
 # What scripts/windows needs to cross-compile the program for Windows: the compilers, dpkg-source for
-# GLFW's Debian source package, and GoogleTest's sources (Debian ships them) for the logic tests.
+# GLFW's Debian source package, GoogleTest's sources (Debian ships them) for the logic tests, and Python
+# and ImageMagick for the icon and the zip.
 windows_packages=(
     cmake make
     mingw-w64 dpkg-dev
     python3-glad libstb-dev libglfw3-dev
     googletest
+    python3 imagemagick
 )
-# What the Windows layer of scripts/test needs on top: wine, a display and input.
+# What the Windows layer of scripts/test needs on top: wine, a display and input, wrestool (icoutils) to
+# read the .exe's resources back, and the Linux program's packages (scripts/windows --wine-tests builds it).
 windows_test_packages=(
     "${windows_packages[@]}"
     wine wine64
     xvfb xauth xdotool imagemagick
+    icoutils
+    "${program_packages[@]}"
 )
 
 # What scripts/fresh-check needs to make a fresh Debian root.

@@ -36,7 +36,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
                                gl/shader_check_none.cpp gl/regular_file_posix.cpp app/run_driver_web.cpp
-                               app/browser_page.cpp app/standard_descriptors.cpp
+                               app/browser_page.cpp app/standard_descriptors.cpp app/run_directory.cpp
                                ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
@@ -126,6 +126,15 @@ function(add_page target directory)
         DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js
         VERBATIM)
     list(APPEND page_files ${directory}/editor.js)
+    # The page's licence and the notices of what it bundles (stb_image, emscripten's libraries, CodeMirror).
+    foreach(notice LICENSE THIRD-PARTY-NOTICES)
+        add_custom_command(
+            OUTPUT ${directory}/${notice}.txt
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${notice} ${directory}/${notice}.txt
+            DEPENDS ${CMAKE_SOURCE_DIR}/${notice}
+            VERBATIM)
+        list(APPEND page_files ${directory}/${notice}.txt)
+    endforeach()
     add_custom_target(${target}_files ALL DEPENDS ${page_files})
     add_dependencies(${target}_files shader_viewer)
 endfunction()

@@ -7,6 +7,14 @@
           gallery's frozen moment) against the Linux gallery tool's, within the web layer's tolerance
   e2e     the .exe driven by xdotool: R, S and M seen through a probe shader pair, a Shift+wheel notch whose
           echo line is byte for byte the Linux program's, and Escape with exit status 0
+  folders the unpacked .exe started from a console in another folder (of spaces and non-ASCII letters) draws
+          the scene from its own folder; a copy of the .exe alone in an empty folder names on standard error
+          the file and the folder it looked in; the shipped pair saved with a byte-order mark builds and draws
+  exe     the icon, the version information and the manifest read back from the .exe with wrestool
+          (icoutils), and no debugging sections left (stripped)
+  zip     a second build's zip (scripts/windows --tests makes it in build-windows/reproduce/) is the same byte
+          for byte; the zip holds README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt, and the notices cover
+          every file the .exe's link map names (tests/check_third_party_notices.py)
 
 Every wait is for what it needs (a line printed, a picture shown, the process gone), bounded by a deadline.
 """
@@ -202,6 +210,10 @@ class Session:
             self.process.kill()
             raise Failure("Escape did not end the program")
 
+    def errors_text(self):
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")
+
     def check_no_crash(self):
         self.errors.seek(0)
         crash = [line for line in self.errors.read().decode(errors="replace").splitlines() if "Unhandled" in line]
@@ -332,6 +344,151 @@ def run_e2e(arguments, environment, linux_echo, scratch):
         fixed_green, presets.centre()[1], echo.decode())
 
 
+PROGRAM_NAME = "Brightvale_Lighting_Maps.exe"
+SHADER_NAMES = ("Brightvale_Lighting_Maps_shader.vs", "Brightvale_Lighting_Maps_shader.fs")
+READ_FAILURE = b"ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: "
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
+
+
+def unpack(arguments, scratch, name):
+    with zipfile.ZipFile(arguments.zip) as package:
+        package.extractall(os.path.join(scratch, name))
+    return os.path.join(scratch, name, "Brightvale_Lighting_Maps")
+
+
+def run_to_frames(command, directory, environment):
+    """Starts the program, waits for its frames, ends it with Escape: (its lines, its standard error)."""
+    session = Session(command, directory, environment)
+    try:
+        lines = [session.next_line()]
+        session.find_window()
+        picture = session.wait_for_picture(lambda p: near(p.at(0, 0), CLEAR_COLOUR, 2), "its first frame")
+        status = session.quit()
+        if status != 0:
+            raise Failure("Escape: exit status %d" % status)
+        lines += session.rest()
+        session.check_no_crash()
+        return lines, session.errors_text(), picture
+    finally:
+        session.close()
+
+
+def run_folders(arguments, environment, linux_version, scratch):
+    unpacked = unpack(arguments, scratch, "folders")
+    exe = os.path.join(unpacked, PROGRAM_NAME)
+    results = []
+
+    # From a console in another folder: the folder has no shader pair, the .exe's folder has.
+    elsewhere = os.path.join(scratch, "Zo\u00eb D\u00e9mo", "\u5b66\u751f \u0417\u0430\u0433\u0440\u0443\u0437\u043a\u0438")
+    os.makedirs(elsewhere)
+    lines, errors, picture = run_to_frames(["wine", exe], elsewhere, environment)
+    if lines != [linux_version] or "cannot read" in errors:
+        raise Failure("started from another folder: printed %r, on standard error %r" % (lines, errors))
+    if not shows_frames(picture):
+        raise Failure("started from another folder: the window shows no scene")
+    results.append("from another folder, the scene and the version line alone")
+
+    # A copy of the .exe alone: it says what it looked for, where.
+    alone = os.path.join(scratch, "alone in here")
+    os.makedirs(alone)
+    shutil.copy(exe, alone)
+    lines, errors, picture = run_to_frames(["wine", os.path.join(alone, PROGRAM_NAME)], alone, environment)
+    if len(lines) < 2 or not lines[1].startswith(READ_FAILURE):
+        raise Failure("alone: the lines %r lack the read failure" % lines[:3])
+    named = [line for line in errors.splitlines() if "cannot read the shader file" in line]
+    wanted = ('"%s"' % SHADER_NAMES[0], "alone in here",
+              "start the program from the folder that holds its shader pair and resources/")
+    if len(named) != 1 or not all(w in named[0] for w in wanted):
+        raise Failure("alone: standard error %r does not name the file and the folder" % errors)
+    results.append("alone, %r" % named[0])
+
+    # The shipped pair as a Windows editor saves it, with a byte-order mark.
+    marked = os.path.join(scratch, "marked")
+    shutil.copytree(unpacked, marked)
+    for name in SHADER_NAMES:
+        with open(os.path.join(marked, name), "rb") as f:
+            text = f.read()
+        with open(os.path.join(marked, name), "wb") as f:
+            f.write(BYTE_ORDER_MARK + text)
+    lines, errors, picture = run_to_frames(["wine", os.path.join(marked, PROGRAM_NAME)], marked, environment)
+    if lines != [linux_version] or not shows_frames(picture):
+        raise Failure("the pair with a byte-order mark: printed %r" % lines)
+    results.append("the pair with a byte-order mark builds and draws")
+    return "; ".join(results)
+
+
+def wrestool(exe, *options):
+    return subprocess.run(["wrestool"] + list(options) + [exe], check=True, capture_output=True,
+                          timeout=60).stdout
+
+
+def utf16(text):
+    return text.encode("utf-16-le")
+
+
+def run_exe(arguments, scratch):
+    exe = arguments.exe
+    listing = wrestool(exe, "-l").decode()
+    for kind, what in (("--type=14", "group icon"), ("--type=16", "version information"),
+                       ("--type=24", "manifest")):
+        if kind not in listing:
+            raise Failure("no %s among the resources:\n%s" % (what, listing))
+    icon = os.path.join(scratch, "program.ico")
+    with open(icon, "wb") as f:
+        f.write(wrestool(exe, "-x", "--type=14"))
+    sizes = subprocess.run(["icotool", "-l", icon], check=True, capture_output=True, text=True).stdout
+    for size in (16, 32, 48, 256):
+        if "--width=%d --height=%d" % (size, size) not in sizes:
+            raise Failure("the icon has no %d x %d image:\n%s" % (size, size, sizes))
+    version = wrestool(exe, "-x", "--raw", "--type=16")
+    for field, value in (("ProductName", "Brightvale Lighting Maps"), ("FileVersion", "1.0.0"),
+                         ("OriginalFilename", PROGRAM_NAME)):
+        if utf16(field) not in version or utf16(value) not in version:
+            raise Failure("the version information lacks %s %r" % (field, value))
+    if utf16("FileDescription") not in version:
+        raise Failure("the version information has no description")
+    manifest = wrestool(exe, "-x", "--raw", "--type=24").decode()
+    for wanted in ("PerMonitorV2", "<activeCodePage", "UTF-8</activeCodePage>", 'level="asInvoker"'):
+        if wanted not in manifest:
+            raise Failure("the manifest lacks %r" % wanted)
+    headers = subprocess.run(["x86_64-w64-mingw32-objdump", "-h", exe], check=True, capture_output=True,
+                             text=True).stdout
+    if ".debug" in headers:
+        raise Failure("the .exe is not stripped: it has debugging sections")
+    return "icon of %d images, version information, manifest; stripped (%d bytes)" % (
+        sizes.count("--width="), os.path.getsize(exe))
+
+
+def run_zip(arguments, scratch):
+    with open(arguments.zip, "rb") as f:
+        first = f.read()
+    if not os.path.exists(arguments.second_zip):
+        raise Failure("no second build's zip at %s: build it with scripts/windows --tests" % arguments.second_zip)
+    with open(arguments.second_zip, "rb") as f:
+        second = f.read()
+    if first != second:
+        at = next((i for i, (a, b) in enumerate(zip(first, second)) if a != b), min(len(first), len(second)))
+        raise Failure("the zips of two builds differ from byte %d on (%d and %d bytes)" % (at, len(first),
+                                                                                          len(second)))
+    with zipfile.ZipFile(arguments.zip) as package:
+        names = package.namelist()
+        with open(arguments.notices, "rb") as f:
+            notices = f.read()
+        for name, expected in (("THIRD-PARTY-NOTICES.txt", notices), ("LICENSE.txt", None), ("README.txt", None)):
+            path = "Brightvale_Lighting_Maps/" + name
+            if path not in names:
+                raise Failure("the zip has no %s" % path)
+            if expected is not None and package.read(path) != expected.replace(b"\n", b"\r\n"):
+                raise Failure("the zip's %s is not the repository's" % name)
+    check = subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                                                        "check_third_party_notices.py"),
+                            "--notices", arguments.notices, "--link-map", arguments.link_map],
+                           capture_output=True, text=True)
+    if check.returncode != 0:
+        raise Failure(check.stdout + check.stderr)
+    return "two builds' zips equal (%d bytes); %s" % (len(first), check.stdout.strip())
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -341,8 +498,17 @@ def main():
     parser.add_argument("--linux-program", required=True)
     parser.add_argument("--linux-gallery", required=True)
     parser.add_argument("--wine-prefix", required=True)
+    # Where scripts/windows --tests puts them, unless given.
+    parser.add_argument("--second-zip")
+    parser.add_argument("--link-map")
+    parser.add_argument("--notices")
     arguments = parser.parse_args()
     arguments.exe, arguments.linux_program = os.path.abspath(arguments.exe), os.path.abspath(arguments.linux_program)
+    build = os.path.dirname(os.path.abspath(arguments.zip))
+    arguments.second_zip = arguments.second_zip or os.path.join(build, "reproduce", os.path.basename(arguments.zip))
+    arguments.link_map = arguments.link_map or os.path.join(build, "windows", "Brightvale_Lighting_Maps.map")
+    arguments.notices = arguments.notices or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                                          "THIRD-PARTY-NOTICES")
 
     environment = wine_environment(os.path.abspath(arguments.wine_prefix))
     subprocess.run(["wineboot", "--init"], env=environment, check=True, capture_output=True, timeout=600)
@@ -361,7 +527,10 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brightvale-wine-") as scratch:
         for name, run in (("logic", lambda: run_logic(arguments, environment)),
                           ("smoke", lambda: run_smoke(arguments, environment, linux_version, scratch)),
-                          ("e2e", lambda: run_e2e(arguments, environment, linux_echo, scratch))):
+                          ("e2e", lambda: run_e2e(arguments, environment, linux_echo, scratch)),
+                          ("folders", lambda: run_folders(arguments, environment, linux_version, scratch)),
+                          ("exe", lambda: run_exe(arguments, scratch)),
+                          ("zip", lambda: run_zip(arguments, scratch))):
             try:
                 print("windows %s: passed: %s" % (name, run()), flush=True)
             except (Failure, subprocess.SubprocessError, OSError) as failure:
