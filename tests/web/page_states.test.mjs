@@ -213,3 +213,23 @@ test('a lost WebGL context is said, never "Running", and Reload starts the progr
     });
     served.server.close();
 });
+
+// A lost context is the one state that replaces another: after the end, too, the program's picture is gone.
+test('a WebGL context lost after the program has ended is said, with Reload', async () => {
+    const served = await serveRunDirectory();
+    await withBrowser([], async (browser) => {
+        const page = await ProgramPage.open(browser, served.url);
+        await page.waitUntilRunning();
+        await page.page.focus('#canvas');
+        await page.page.keyboard.press('Escape');
+        await page.waitUntilEnded();
+        assert.match((await statusAndHint(page))[0], /The program has ended/);
+        await page.page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+            .getExtension('WEBGL_lose_context').loseContext());
+        await page.page.waitForFunction(() => /WebGL context away/.test(document.getElementById('status').textContent),
+                                        {timeout: 60000});
+        assert.equal(await page.page.$eval('#reload', (button) => button.hidden), false);
+        assert.match((await statusAndHint(page))[1], /Reload/);
+    });
+    served.server.close();
+});
