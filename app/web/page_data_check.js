@@ -68,7 +68,8 @@ const builtData = (() => {
 // What is wrong with the package as it arrived, or null when it is the one the build wrote.
 function dataDamage(bytes) {
     if (bytes.length !== builtData.size) {
-        return `${bytes.length.toLocaleString('en')} bytes of the ${builtData.size.toLocaleString('en')} it was built with`;
+        return `${bytes.length.toLocaleString('en')} bytes of the ${builtData.size.toLocaleString('en')} it was ` +
+               'built with';
     }
     return sha256Hex(bytes) === builtData.digest ? null : 'its bytes are not those it was built with';
 }
@@ -102,6 +103,10 @@ if (builtData !== null) {
     // The program waits for the verdict: the loader's own wait for the package ends when it has arrived,
     // this one when it has been found whole.
     Module.preRun = [...(Module.preRun ?? []), () => {
+        // Exported by emscripten for its own data loader; without it the damage is still said.
+        if (typeof Module.addRunDependency !== 'function') {
+            return;
+        }
         Module.addRunDependency('brightvale-data-check');
         dataVerdict.then((whole) => {
             if (whole) {

@@ -491,7 +491,9 @@ panelStarted.push((state) => {
         const [low, high] = sliderRange('tune-ambient');
         const tenths = linked.get('i').split(',');
         if (tenths.length === 3 && tenths.every((value) => /^\d+$/.test(value) && value >= low && value <= high)) {
-            tenths.forEach((value, index) => Module._pageTune(index + 1, Number(value) - Module._pageTune(index + 1, 0)));
+            tenths.forEach((value, index) => {
+                Module._pageTune(index + 1, Number(value) - Module._pageTune(index + 1, 0));
+            });
         } else {
             refuse('i', `three intensities from ${low} to ${high} tenths`);
         }

@@ -38,7 +38,8 @@ for (let round = 0; round < rounds; ++round) {
 console.log('edits in the link  characters  decoded in (ms, median)  per 100,000 edits  spread');
 for (const [count, times] of Object.entries(decoding)) {
     console.log(`${Number(count).toLocaleString('en').padStart(17)}  ${String(links[count].length).padStart(10)}  ` +
-                `${median(times).toFixed(1).padStart(23)}  ${(median(times) / (count / 100000)).toFixed(1).padStart(17)}` +
+                `${median(times).toFixed(1).padStart(23)}  ` +
+                `${(median(times) / (count / 100000)).toFixed(1).padStart(17)}` +
                 `  ${spread(times)}`);
 }
 
@@ -67,7 +68,8 @@ for (const size of Object.keys(printed)) {
 }
 console.log('lines printed before  1,000 lines in (ms, median)  spread');
 for (const [size, times] of Object.entries(printed)) {
-    console.log(`${Number(size).toLocaleString('en').padStart(20)}  ${median(times).toFixed(2).padStart(28)}  ${spread(times)}`);
+    console.log(`${Number(size).toLocaleString('en').padStart(20)}  ${median(times).toFixed(2).padStart(28)}  ` +
+                spread(times));
 }
 await browser.close();
 server.close();

@@ -11,7 +11,8 @@ const shaderFileLimit = 4 * 1024 * 1024;
 
 async function runningPage(options = {}) {
     resetRendererPeaks(browser.browser());
-    const page = await browser.openPage({...options, beforeScripts: [recordLongTasks, ...(options.beforeScripts ?? [])]});
+    const page = await browser.openPage({...options,
+                                         beforeScripts: [recordLongTasks, ...(options.beforeScripts ?? [])]});
     await page.waitUntilRunning();
     await page.releasePointer();
     return page;
@@ -34,7 +35,8 @@ test('a fragment text past 4 MiB is named as such at Apply; the program reads on
     await page.page.evaluate((text) => shaderViews.fragment.setText(text), await fragmentOf(page, shaderFileLimit + 5));
     await page.page.click('#apply');
     const status = await shaderStatus(page);
-    assert.match(status, /^The edited Brightvale_Lighting_Maps_shader\.fs is 4,194,309 bytes long, more than the 4,194,304 bytes \(4 MiB\) a shader file may hold/);
+    assert.ok(status.startsWith('The edited Brightvale_Lighting_Maps_shader.fs is 4,194,309 bytes long, more ' +
+                                'than the 4,194,304 bytes (4 MiB) a shader file may hold'), status);
     assert.doesNotMatch(status, /did not build/);
     const frames = await page.framesDrawn();
     await page.waitForFrames(3);
@@ -87,7 +89,8 @@ test('storage that refuses the edits is said, and no older copy is offered after
                                                                  'x'.repeat(200000)));
     await first.page.waitForFunction(() => /did not keep/.test(document.getElementById('shader-status').textContent),
                                      {timeout: 60000});
-    assert.match(await shaderStatus(first), /^This browser did not keep your edits \(its storage for this page is full\)/);
+    assert.match(await shaderStatus(first),
+                 /^This browser did not keep your edits \(its storage for this page is full\)/);
     assert.equal(await kept(first), null, 'the older copy is gone with the refusal');
     await assertWithinBounds(assert, browser.browser(), first, 'storage full');
     await first.close();
