@@ -72,8 +72,24 @@ async function answer(directory, request, response) {
         response.end();
         return;
     }
-    const body = createReadStream(file);
+    if (size === 0) {
+        response.end();
+        return;
+    }
+    // No more than the declared length, should the file grow meanwhile.
+    const body = createReadStream(file, {end: size - 1});
+    let sent = 0;
+    body.on('data', (chunk) => {
+        sent += chunk.length;
+    });
     body.on('error', () => response.destroy());
+    // A file that shrank while it was sent ends short of its Content-Length: the client would wait for
+    // the rest, so the connection closes at once.
+    body.on('end', () => {
+        if (sent < size) {
+            response.destroy();
+        }
+    });
     response.on('close', () => body.destroy());
     // pipe() stops reading the file while the socket's buffer is full.
     body.pipe(response);
@@ -142,8 +158,28 @@ if (process.argv[1] === fileURLToPath(import.meta.url)) {
         return at > 0 ? process.argv[at + 1] : fallback;
     };
     const host = option('--host', '127.0.0.1');
-    const port = Number(option('--port', process.env.BRIGHTVALE_WEB_PORT ?? 8000));
-    const {url} = await serveRunDirectory(runDir, port, host);
+    const portText = String(option('--port', process.env.BRIGHTVALE_WEB_PORT ?? 8000));
+    const port = Number(portText);
+    // A port the server cannot take ends it with one line, not a stack trace.
+    const stop = (line) => {
+        console.error(`classroom_server: ${line}`);
+        process.exit(2);
+    };
+    if (!/^\d{1,5}$/.test(portText) || port > 65535) {
+        stop(`the port must be a number from 0 to 65535 (0: any free one), not "${portText}" ` +
+             '(--port or BRIGHTVALE_WEB_PORT)');
+    }
+    let url;
+    try {
+        ({url} = await serveRunDirectory(runDir, port, host));
+    } catch (error) {
+        const reasons = {
+            EADDRINUSE: `port ${port} on ${host} is in use (another server?): choose another with --port N`,
+            EACCES: `port ${port} on ${host} needs privileges: choose one from 1024 with --port N`,
+            EADDRNOTAVAIL: `${host} is no address of this machine`,
+        };
+        stop(reasons[error.code] ?? `cannot listen on ${host}, port ${port}: ${error.message}`);
+    }
     console.log(`Serving ${runDir}`);
     const every = host === '0.0.0.0' || host === '::';
     const addresses = every ? reachableAddresses() : [];

@@ -47,6 +47,17 @@ function applyShaders() {
     if (!(Module.framesDrawn > 0) || Module.programEnded) {
         return;
     }
+    // The program's reader refuses a longer file with a line that names no reason; the page names it.
+    for (const [stage, file] of Object.entries(shaderFiles)) {
+        const bytes = utf8Length(shaderViews[stage].text());
+        if (bytes > shaderFileLimit) {
+            sayShaderStatus(`The edited ${file} is ${bytes.toLocaleString('en')} bytes long, more than the ` +
+                                `${shaderFileLimit.toLocaleString('en')} bytes (4 MiB) a shader file may hold: ` +
+                                'shorten it, then Apply. The picture still shows the last shaders that built.',
+                            true);
+            return;
+        }
+    }
     for (const [stage, file] of Object.entries(shaderFiles)) {
         Module.FS.writeFile('/' + file, shaderViews[stage].text());
     }
@@ -152,17 +163,125 @@ function lineEdits(shipped, edited) {
     return edits;
 }
 
-function withEdits(shipped, edits) {
-    const lines = shipped.split('\n');
-    // From the last to the first, so that each edit's line is still where it was.
-    for (const [line, removed, ...inserted] of [...edits].reverse()) {
-        lines.splice(line, removed, ...inserted);
+// The most a shader file may hold: the program's reader refuses a longer one (maxShaderFileBytes in
+// gl/shader_program.hpp; a web test holds the two together).
+const shaderFileLimit = 4 * 1024 * 1024;
+
+// The bytes of a text in UTF-8, as it is written into the program's file.
+function utf8Length(text) {
+    let bytes = text.length;
+    for (let i = 0; i < text.length; ++i) {
+        const unit = text.charCodeAt(i);
+        if (unit >= 0xd800 && unit <= 0xdbff) {
+            // A surrogate pair: two units, four bytes.
+            bytes += 2;
+            ++i;
+        } else if (unit >= 0x800) {
+            bytes += 2;
+        } else if (unit >= 0x80) {
+            bytes += 1;
+        }
     }
-    return lines.join('\n');
+    return bytes;
+}
+
+// A link whose texts would be longer than a shader file may hold.
+class OversizeLink extends Error {}
+
+// The text the edits make of the shipped one, in one pass over both: each edit at a shipped line at or
+// after the end of the one before it, within the shipped text, inserting only lines of text. Throws for
+// edits that do not fit the text, and OversizeLink as soon as the text passes shaderFileLimit.
+function withEdits(shipped, edits) {
+    if (!Array.isArray(edits)) {
+        throw new Error('the edits are not a list');
+    }
+    const lines = shipped.split('\n');
+    const result = [];
+    // At least one byte per UTF-16 unit and one per line break: past the limit in units is past it in bytes.
+    let units = 0;
+    const take = (line) => {
+        units += line.length + 1;
+        if (units > shaderFileLimit + 1) {
+            throw new OversizeLink();
+        }
+        result.push(line);
+    };
+    let next = 0;
+    for (const edit of edits) {
+        const [line, removed] = Array.isArray(edit) ? edit : [];
+        if (!Number.isInteger(line) || !Number.isInteger(removed) || line < next || removed < 0 ||
+            line + removed > lines.length) {
+            throw new Error('an edit outside the shipped text');
+        }
+        for (; next < line; ++next) {
+            take(lines[next]);
+        }
+        for (let i = 2; i < edit.length; ++i) {
+            if (typeof edit[i] !== 'string') {
+                throw new Error('an edit inserts something other than lines');
+            }
+            take(edit[i]);
+        }
+        next += removed;
+    }
+    for (; next < lines.length; ++next) {
+        take(lines[next]);
+    }
+    const text = result.join('\n');
+    if (utf8Length(text) > shaderFileLimit) {
+        throw new OversizeLink();
+    }
+    return text;
 }
 
 async function transformed(bytes, stream) {
     return new Uint8Array(await new Response(new Blob([bytes]).stream().pipeThrough(stream)).arrayBuffer());
+}
+
+// The most a link's edits inflate to: both texts at the limit, each line's JSON at most three times its
+// bytes with the line break (quotes, comma and escapes; GLSL's characters need no longer escapes), and
+// room for the edits' own numbers.
+const longestInflatedEdits = 2 * 3 * shaderFileLimit + 65536;
+// Deflate makes at most about 1,032 bytes of one: fed in pieces of this size, the inflation never holds
+// more than about a megabyte beyond what has been counted.
+const inflatedPieceBytes = 1024;
+
+// Inflates the bytes piece by piece and stops as soon as the result passes `limit` (OversizeLink), before
+// a decompression bomb has filled the memory.
+async function inflatedWithin(bytes, limit) {
+    let at = 0;
+    const pieces = new ReadableStream({
+        pull(controller) {
+            if (at >= bytes.length) {
+                controller.close();
+            } else {
+                controller.enqueue(bytes.slice(at, at + inflatedPieceBytes));
+                at += inflatedPieceBytes;
+            }
+        },
+    }, {highWaterMark: 0});
+    const reader = pieces.pipeThrough(new DecompressionStream('deflate-raw')).getReader();
+    const chunks = [];
+    let length = 0;
+    for (;;) {
+        const {done, value} = await reader.read();
+        if (done) {
+            break;
+        }
+        length += value.length;
+        if (length > limit) {
+            reader.cancel().catch(() => {});
+            throw new OversizeLink();
+        }
+        chunks.push(value);
+    }
+    const joined = new Uint8Array(length);
+    let offset = 0;
+    for (const chunk of chunks) {
+        joined.set(chunk, offset);
+        offset += chunk.length;
+    }
+    return joined;
 }
 async function packed(value) {
     const bytes = await transformed(new TextEncoder().encode(JSON.stringify(value)),
@@ -175,7 +294,7 @@ async function packed(value) {
 }
 async function unpacked(text) {
     const bytes = Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
-    return JSON.parse(new TextDecoder().decode(await transformed(bytes, new DecompressionStream('deflate-raw'))));
+    return JSON.parse(new TextDecoder().decode(await inflatedWithin(bytes, longestInflatedEdits)));
 }
 
 // What browsers open as an address, about 2 MB; a link beyond that is refused.
@@ -250,24 +369,41 @@ async function linkedTexts() {
             const edits = await unpacked(linked.get('e'));
             const lengths = edits.n ?? [];
             for (const [stage, index] of [['vertex', 0], ['fragment', 1]]) {
-                if (Array.isArray(edits[stage[0]])) {
+                if (edits[stage[0]] !== undefined) {
                     texts[stage] = withEdits(shippedShaders[stage], edits[stage[0]]);
                     if (lengths[index] !== shippedShaders[stage].length) {
                         texts.otherShipped = true;
                     }
                 }
             }
-        } catch {
-            texts.unreadable = true;
+        } catch (error) {
+            return error instanceof OversizeLink ? {oversize: true} : {unreadable: true};
         }
     }
     // Links of the earlier page carry whole texts.
     for (const [stage, short] of [['vertex', 'vs'], ['fragment', 'fs']]) {
         if (linked.has(short)) {
+            if (utf8Length(linked.get(short)) > shaderFileLimit) {
+                return {oversize: true};
+            }
             texts[stage] = linked.get(short);
         }
     }
     return texts;
+}
+
+// What the link's texts say (once read), and its settings that lie outside the page's own ranges and were
+// left as they were ("t=1e300 (0 to 1,000,000 s)"), in the status together.
+let linkTextsStatus = null;
+const refusedLinkValues = [];
+function sayLinkStatus() {
+    const [textsSaid, failure] = linkTextsStatus ?? ['', false];
+    const refused = refusedLinkValues.length === 0 ? ''
+        : `This link's ${refusedLinkValues.join(', ')} ${refusedLinkValues.length === 1 ? 'lies' : 'lie'} outside ` +
+              'what the page shows: left as they were.';
+    if (textsSaid || refused) {
+        sayShaderStatus([textsSaid, refused].filter((part) => part).join(' '), failure || refused !== '');
+    }
 }
 
 function startEditor(programFacts) {
@@ -293,48 +429,89 @@ function startEditor(programFacts) {
             }
         }
         if (texts.unreadable) {
-            sayShaderStatus('This link\'s edits could not be read (cut short?): the editor shows the shipped shaders.',
-                            true);
+            linkTextsStatus = ['This link\'s edits could not be read (cut short?): the editor shows the shipped ' +
+                                   'shaders.', true];
+        } else if (texts.oversize) {
+            linkTextsStatus = ['This link\'s edits make a shader longer than the ' +
+                                   `${shaderFileLimit.toLocaleString('en')} bytes (4 MiB) a shader file may hold: ` +
+                                   'the editor shows the shipped shaders.', true];
         } else if (texts.vertex === undefined && texts.fragment === undefined) {
             offerKeptEdits();
         } else {
-            sayShaderStatus('This link carries edited shaders: read them below, then press Apply to run them.' +
-                                (texts.otherShipped ? ' It was made from other shipped shaders: check the edits.' : ''),
-                            false);
+            linkTextsStatus = ['This link carries edited shaders: read them below, then press Apply to run them.' +
+                                   (texts.otherShipped ? ' It was made from other shipped shaders: check the edits.'
+                                                       : ''), false];
         }
+        sayLinkStatus();
     });
 }
 
-// The settings of a shared link, taken once the program draws.
+// The settings of a shared link, taken once the program draws; a value outside the page's own controls'
+// ranges is left as it was, and said.
+const latestLinkedMoment = 1e6;
 panelStarted.push((state) => {
-    const type = Number(linked.get('type'));
-    if (Number.isInteger(type) && type >= 1 && type <= facts.typeCount) {
-        Module._pageSelectRenderingType(type);
+    const refuse = (key, range) => refusedLinkValues.push(`${key}=${linked.get(key).slice(0, 40)} (${range})`);
+    if (linked.has('type')) {
+        const type = Number(linked.get('type'));
+        if (Number.isInteger(type) && type >= 1 && type <= facts.typeCount) {
+            Module._pageSelectRenderingType(type);
+        } else {
+            refuse('type', `a type from 1 to ${facts.typeCount}`);
+        }
     }
     for (const key of ['S', 'M']) {
         if (linked.get(key) === '1' && state['toggle' + key] === 0) {
             pressKey(key);
+        } else if (linked.has(key) && !['0', '1'].includes(linked.get(key))) {
+            refuse(key, '0 or 1');
         }
     }
-    const moment = Number(linked.get('t'));
-    if (linked.has('t') && Number.isFinite(moment)) {
-        Module._pagePauseClock(1);
-        Module._pageSetClock(moment);
+    if (linked.has('t')) {
+        // The page's clock counts the seconds it has run: any moment up to days of running.
+        const moment = Number(linked.get('t'));
+        if (linked.get('t') !== '' && Number.isFinite(moment) && moment >= 0 && moment <= latestLinkedMoment) {
+            Module._pagePauseClock(1);
+            Module._pageSetClock(moment);
+        } else {
+            refuse('t', `a moment from 0 to ${latestLinkedMoment.toLocaleString('en')} s`);
+        }
     }
     // The exponent and the intensities by the sliders' steps, through the program's own tuning.
-    const exponent = Number(linked.get('x'));
-    if (linked.has('x') && Number.isInteger(exponent)) {
-        Module._pageTune(0, exponent - Module._pageTune(0, 0));
-    }
-    (linked.get('i') ?? '').split(',').slice(0, 3).forEach((tenths, index) => {
-        if (/^\d+$/.test(tenths)) {
-            Module._pageTune(index + 1, Number(tenths) - Module._pageTune(index + 1, 0));
+    const sliderRange = (id) => [Number(document.getElementById(id).min), Number(document.getElementById(id).max)];
+    if (linked.has('x')) {
+        const exponent = Number(linked.get('x'));
+        const [low, high] = sliderRange('tune-exponent');
+        if (/^\d+$/.test(linked.get('x')) && exponent >= low && exponent <= high) {
+            Module._pageTune(0, exponent - Module._pageTune(0, 0));
+        } else {
+            refuse('x', `an exponent from ${low} to ${high}`);
         }
-    });
-    const camera = (linked.get('c') ?? '').split(',').map(Number);
-    if (camera.length === 6 && camera.every(Number.isFinite)) {
-        Module._pageSetCamera(...camera);
     }
+    if (linked.has('i')) {
+        const [low, high] = sliderRange('tune-ambient');
+        const tenths = linked.get('i').split(',');
+        if (tenths.length === 3 && tenths.every((value) => /^\d+$/.test(value) && value >= low && value <= high)) {
+            tenths.forEach((value, index) => {
+                Module._pageTune(index + 1, Number(value) - Module._pageTune(index + 1, 0));
+            });
+        } else {
+            refuse('i', `three intensities from ${low} to ${high} tenths`);
+        }
+    }
+    if (linked.has('c')) {
+        // The program takes only a camera its own moves reach; what it took tells.
+        const camera = linked.get('c').split(',').map((value) => (value.trim() === '' ? NaN : Number(value)));
+        if (camera.length === 6 && camera.every(Number.isFinite)) {
+            Module._pageSetCamera(...camera);
+        }
+        Module._pageAskCamera();
+        const c = Module.camera;
+        const taken = [c.x, c.y, c.z, c.yaw, c.pitch, c.zoom];
+        if (camera.length !== 6 || !camera.every((value, index) => Math.fround(value) === taken[index])) {
+            refuse('c', 'a camera the program\'s own moves reach');
+        }
+    }
+    sayLinkStatus();
 });
 
 // The line that introduces a type's function in the fragment shader: "// Type 5: diffuse", or in the
@@ -363,23 +540,52 @@ const keptEditsKey = 'brightvale-shader-edits';
 let appliedTexts = {};
 let keepTimer = null;
 
-// After an edit (a second after the last): the texts that differ from the shipped ones, in this browser's
-// storage; nothing kept once they are the shipped ones again.
+// After an edit (a second after the last, or at once when the page is left): the texts that differ from the
+// shipped ones, in this browser's storage; nothing kept once they are the shipped ones again. Storage that
+// refuses them (full, or switched off) is said, and keeps no older copy either: what it offers after a
+// reload is always the latest edits.
+let keepRefused = false;
+function keepNow() {
+    clearTimeout(keepTimer);
+    keepTimer = null;
+    const texts = {vertex: shaderViews.vertex.text(), fragment: shaderViews.fragment.text()};
+    try {
+        if (texts.vertex === shippedShaders.vertex && texts.fragment === shippedShaders.fragment) {
+            localStorage.removeItem(keptEditsKey);
+        } else {
+            localStorage.setItem(keptEditsKey, JSON.stringify({...texts, saved: Date.now()}));
+        }
+    } catch (error) {
+        try {
+            localStorage.removeItem(keptEditsKey);
+        } catch {
+            // Storage switched off altogether: it holds nothing to offer.
+        }
+        if (!keepRefused) {
+            keepRefused = true;
+            const why = error?.name === 'QuotaExceededError' ? 'its storage for this page is full'
+                                                              : 'its storage is switched off';
+            sayShaderStatus(`This browser did not keep your edits (${why}): they are lost when the page closes. ` +
+                                'Share or Download them to keep them.', true);
+        }
+        return;
+    }
+    if (keepRefused) {
+        keepRefused = false;
+        sayShaderStatus('This browser keeps your edits again.', false);
+    }
+}
+
 function keepEdits() {
     clearTimeout(keepTimer);
-    keepTimer = setTimeout(() => {
-        const texts = {vertex: shaderViews.vertex.text(), fragment: shaderViews.fragment.text()};
-        try {
-            if (texts.vertex === shippedShaders.vertex && texts.fragment === shippedShaders.fragment) {
-                localStorage.removeItem(keptEditsKey);
-            } else {
-                localStorage.setItem(keptEditsKey, JSON.stringify({...texts, saved: Date.now()}));
-            }
-        } catch {
-            // Storage off or full: the edits stay in the editor only.
-        }
-    }, 1000);
+    keepTimer = setTimeout(keepNow, 1000);
 }
+
+window.addEventListener('pagehide', () => {
+    if (keepTimer !== null) {
+        keepNow();
+    }
+});
 
 function offerKeptEdits() {
     let kept = null;

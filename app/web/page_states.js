@@ -38,10 +38,32 @@ function unsettle() {
     hint.textContent = lockHint;
 }
 
-// Program output arrives as text and stays text.
+// Program output arrives as text and stays text. The panel keeps the last outputLineLimit lines, so that a
+// line costs the same however much the program has printed; its first line counts the earlier ones.
+const outputLineLimit = 2000;
+const earlierLines = document.createTextNode('');
+let linesShown = 0;
+let linesHidden = 0;
+let scrollPending = false;
 function show(text) {
-    outputPanel.textContent += text + '\n';
-    outputPanel.scrollTop = outputPanel.scrollHeight;
+    outputPanel.append(text + '\n');
+    if (++linesShown > outputLineLimit) {
+        if (linesHidden === 0) {
+            outputPanel.prepend(earlierLines);
+        }
+        earlierLines.nextSibling.remove();
+        --linesShown;
+        ++linesHidden;
+        earlierLines.data = `(${linesHidden.toLocaleString('en')} earlier lines not shown)\n`;
+    }
+    // Once a frame: reading the panel's height lays it out.
+    if (!scrollPending) {
+        scrollPending = true;
+        requestAnimationFrame(() => {
+            scrollPending = false;
+            outputPanel.scrollTop = outputPanel.scrollHeight;
+        });
+    }
 }
 
 document.addEventListener('pointerlockchange', () => {

@@ -97,15 +97,19 @@ function(add_page target directory)
         "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
         "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
-    # The page again as index.html, so that any static server's "/" opens it (python3 -m http.server lists
-    # the folder otherwise).
+    # The .data's size and SHA-256 into the page, which checks the package against them; then the page again
+    # as index.html, so that any static server's "/" opens it (python3 -m http.server lists the folder
+    # otherwise).
     add_custom_command(TARGET ${target} POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DPAGE=${directory}/Brightvale_Lighting_Maps.html
+                -DDATA=${directory}/Brightvale_Lighting_Maps.data
+                -P ${CMAKE_SOURCE_DIR}/app/web/write_data_check.cmake
         COMMAND ${CMAKE_COMMAND} -E copy ${directory}/Brightvale_Lighting_Maps.html ${directory}/index.html
         VERBATIM)
     # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
     # allows no inline code.
     set(page_files)
-    foreach(page_file page_input.js page_states.js page_panel.js page_editor.js page_controls.js page.css)
+    foreach(page_file page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js page.css)
         add_custom_command(
             OUTPUT ${directory}/${page_file}
             COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}

@@ -3,6 +3,7 @@
 // main flows of a lesson: the type list, Pause, Apply and a shared link.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {bombLink} from './hostile_links.mjs';
 import {headfulBrowserForTestFile} from './real_input.mjs';
 import {desktopCases, echo, endAndReadLines, runSteps} from './wheel_cases.mjs';
 
@@ -81,4 +82,13 @@ test('Firefox: Apply marks an error at its line and keeps drawing; a shared link
                                                 ?.textContent.startsWith('5 '), {timeout: 60000});
     assert.ok(await shared.page.evaluate(() => shaderViews.fragment.text().includes('undeclaredName = 1.0;')));
     await shared.close();
+});
+
+test('Firefox: a link that inflates to 100 MiB is refused, and the editor keeps the shipped shaders', async () => {
+    const page = await browser.openPage({clock: 0.6, hash: await bombLink(100 << 20)});
+    await page.waitUntilRunning();
+    await page.page.waitForFunction(() => /longer than/.test(document.getElementById('shader-status').textContent),
+                                    {timeout: 60000});
+    assert.ok(await page.page.evaluate(() => shaderViews.fragment.text() === shippedShaders.fragment));
+    await page.close();
 });

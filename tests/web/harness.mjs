@@ -81,6 +81,10 @@ export class ProgramPage {
         await page.setViewport({width: 1000, height: 1300});
         const programPage = new ProgramPage(page);
         await page.evaluateOnNewDocument(installHooks, hooksFrom(options));
+        // options.beforeScripts: functions run in the page before its own scripts (tests/web/bounds.mjs).
+        for (const script of options.beforeScripts ?? []) {
+            await page.evaluateOnNewDocument(script);
+        }
         // options.hash: the address's fragment, as a shared link carries it.
         await page.goto(`${baseUrl}${pagePath}${options.hash ?? ''}`);
         return programPage;
@@ -235,6 +239,7 @@ export function browserForTestFile() {
         learners?.server.close();
     });
     return {
+        browser: () => browser,
         openPage: (options = {}) => ProgramPage.open(browser, served.url, options),
         openLearnersPage: (hash = '') => ProgramPage.openPlain(browser, learners.url, hash),
     };

@@ -82,14 +82,20 @@ for (const missing of ['Brightvale_Lighting_Maps.data', 'Brightvale_Lighting_Map
     });
 }
 
+// The page once its program has ended with Escape.
+async function endedPage(browser, url) {
+    const page = await ProgramPage.open(browser, url);
+    await page.waitUntilRunning();
+    await page.page.focus('#canvas');
+    await page.page.keyboard.press('Escape');
+    await page.waitUntilEnded();
+    return page;
+}
+
 test('after the program has ended a click captures nothing, and the hint does not contradict the status', async () => {
     const served = await serveRunDirectory();
     await withBrowser([], async (browser) => {
-        const page = await ProgramPage.open(browser, served.url);
-        await page.waitUntilRunning();
-        await page.page.focus('#canvas');
-        await page.page.keyboard.press('Escape');
-        await page.waitUntilEnded();
+        const page = await endedPage(browser, served.url);
         await page.pointAtCanvas();
         await page.page.mouse.down();
         await page.page.mouse.up();
@@ -210,6 +216,22 @@ test('a lost WebGL context is said, never "Running", and Reload starts the progr
         await Promise.all([page.page.waitForNavigation(), page.page.click('#reload')]);
         await page.waitUntilRunning();
         assert.match((await statusAndHint(page))[0], /^Running/);
+    });
+    served.server.close();
+});
+
+// A lost context is the one state that replaces another: after the end, too, the program's picture is gone.
+test('a WebGL context lost after the program has ended is said, with Reload', async () => {
+    const served = await serveRunDirectory();
+    await withBrowser([], async (browser) => {
+        const page = await endedPage(browser, served.url);
+        assert.match((await statusAndHint(page))[0], /The program has ended/);
+        await page.page.evaluate(() => document.getElementById('canvas').getContext('webgl2')
+            .getExtension('WEBGL_lose_context').loseContext());
+        await page.page.waitForFunction(() => /WebGL context away/.test(document.getElementById('status').textContent),
+                                        {timeout: 60000});
+        assert.equal(await page.page.$eval('#reload', (button) => button.hidden), false);
+        assert.match((await statusAndHint(page))[1], /Reload/);
     });
     served.server.close();
 });

@@ -163,9 +163,10 @@ test('hostile text in the address or the editor stays text and never becomes mar
             italic: document.querySelectorAll('i, b').length,
         };
     });
-    assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page_input.js',
-                                                                 'page_states.js', 'page_panel.js', 'page_editor.js',
-                                                                 'page_controls.js', 'Brightvale_Lighting_Maps.js'],
+    assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page_input.js', 'page_states.js',
+                                                                 'page_data_check.js', 'page_panel.js',
+                                                                 'page_editor.js', 'page_controls.js',
+                                                                 'Brightvale_Lighting_Maps.js'],
                              italic: 0});
     // The type from the link was no number: the program stays at type 1.
     assert.deepEqual(await page.page.$$eval('#types button[aria-current="true"]', (buttons) =>

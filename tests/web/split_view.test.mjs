@@ -110,3 +110,23 @@ test('the split\'s controls are named, list every type, and ignore a type the pr
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+test('the panel shows the right half\'s type as the program holds it, whatever set it and whatever the left is',
+     async () => {
+    const page = await browser.openPage({clock: 0.6});
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    await page.page.waitForFunction(() => document.getElementById('types').textContent.includes('Blinn'));
+    const panel = () => page.page.evaluate(() => [document.getElementById('split-type').value,
+                                                  document.getElementById('canvas').getAttribute('aria-label')]);
+    // Set by the program's side, as a restored link or a restart would, not by the list.
+    await page.page.evaluate(() => Module._pageSplitView(1, 9));
+    await waitForSplit(page, true, 9);
+    await chooseType(page, 4);
+    await page.waitForFrames(2);
+    const [selected, label] = await panel();
+    assert.equal(selected, '9');
+    const name = await page.page.evaluate(() => typeName(9));
+    assert.match(label, new RegExp(`rendering type 4, .*; right half: rendering type 9, ${name},`));
+    await page.close();
+});
