@@ -3,6 +3,79 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// The version of the context the driver makes when nothing is asked of it: major and minor, 0 if it makes
+// none.
+std::pair<int, int> offeredGlVersion() {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* probe = glfwCreateWindow(1, 1, "", nullptr, nullptr);
+    if (probe == nullptr) {
+        return {0, 0};
+    }
+    const std::pair<int, int> version = {glfwGetWindowAttrib(probe, GLFW_CONTEXT_VERSION_MAJOR),
+                                         glfwGetWindowAttrib(probe, GLFW_CONTEXT_VERSION_MINOR)};
+    glfwDestroyWindow(probe);
+    return version;
+}
+
+int boundWidth = 0;
+int boundHeight = 0;
+
+void undoOversizeResize(GLFWwindow* window, int width, int height) {
+    if (width > boundWidth || height > boundHeight) {
+        glfwSetWindowSize(window, std::min(width, boundWidth), std::min(height, boundHeight));
+    }
+}
+
+} // namespace
+
+void chooseWindowingPlatform() {
+#if GLFW_VERSION_MAJOR > 3 || (GLFW_VERSION_MAJOR == 3 && GLFW_VERSION_MINOR >= 4)
+    // GLFW 3.4 tries Wayland first, and libwayland complains on standard error where it finds none.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((wayland == nullptr || *wayland == '\0') && glfwPlatformSupported(GLFW_PLATFORM_X11)) {
+        glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
+    }
+#endif
+}
+
+std::string windowingFailureReason() {
+    const char* description = nullptr;
+    const int code = glfwGetError(&description);
+    if (code == GLFW_VERSION_UNAVAILABLE) {
+        const auto [major, minor] = offeredGlVersion();
+        if (major > 0 && std::make_pair(major, minor) < std::make_pair(3, 3)) {
+            return "the driver offers OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                   "; this program needs 3.3 core";
+        }
+    }
+    if (code == GLFW_NO_ERROR || description == nullptr) {
+        return "the window could not be made";
+    }
+    return std::string("the window could not be made: ") + description;
+}
+
+void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight) {
+    boundWidth = leastWidth;
+    boundHeight = leastHeight;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+            boundWidth = std::max(boundWidth, mode->width);
+            boundHeight = std::max(boundHeight, mode->height);
+        }
+    }
+    glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE, boundWidth, boundHeight);
+    glfwSetWindowSizeCallback(window, undoOversizeResize);
+}
+
 int loadGlEntryPoints() {
     return gladLoadGL(glfwGetProcAddress);
 }
