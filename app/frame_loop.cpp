@@ -29,6 +29,7 @@ void runFrame(const FrameResources& resources) {
     updateFrameTiming();
     applyArrowKeys(resources.window, frameDelta);
     renderFrame(resources);
+    // The frame is shown after the lines that came before it, wherever the console keeps up.
     pumpStandardOutputLines();
     glfwSwapBuffers(resources.window);
     // The callbacks run here; the next frame sees what they changed.

@@ -7,6 +7,8 @@
           gallery's frozen moment) against the Linux gallery tool's, within the web layer's tolerance
   e2e     the .exe driven by xdotool: R, S and M seen through a probe shader pair, a Shift+wheel notch whose
           echo line is byte for byte the Linux program's, and Escape with exit status 0
+  no-gl   without OpenGL 3.3: exit status -1 and the reason on standard error, with no message box when
+          started from a console
 
 Every wait is for what it needs (a line printed, a picture shown, the process gone), bounded by a deadline.
 """
@@ -332,6 +334,33 @@ def run_e2e(arguments, environment, linux_echo, scratch):
         fixed_green, presets.centre()[1], echo.decode())
 
 
+def run_no_gl(arguments, environment, scratch):
+    """Without OpenGL 3.3 (the host's Mesa held at 3.2): exit status -1, nothing on standard output, the reason
+    on standard error, and no message box, since the program was started from a console (a script's, and
+    cmd's): the box is for a double click's console, which closes at once."""
+    held = dict(environment, MESA_GL_VERSION_OVERRIDE="3.2")
+    reason = b"the driver offers OpenGL 3.2; this program needs 3.3 core\n"
+    found = []
+    for how, command in (("a script", ["wine", arguments.exe]),
+                         ("cmd", ["wine", "cmd", "/c", arguments.exe])):
+        process = subprocess.Popen(command, cwd=os.path.dirname(arguments.exe), env=held, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            output, errors = process.communicate(timeout=DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            boxes = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brightvale_Lighting_Maps$"],
+                                   capture_output=True, text=True).stdout.split()
+            process.kill()
+            process.communicate()
+            raise Failure("started from %s, it did not end (%d windows of its title open: a message box?)" %
+                          (how, len(boxes)))
+        if process.returncode != 255 or output != b"" or reason not in errors:
+            raise Failure("started from %s: exit status %d, standard output %r, standard error %r" %
+                          (how, process.returncode, output, errors[-400:]))
+        found.append(how)
+    return "exit status -1, the reason on standard error, no message box, from " + " and ".join(found)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", required=True)
@@ -361,7 +390,8 @@ def main():
     with tempfile.TemporaryDirectory(prefix="brightvale-wine-") as scratch:
         for name, run in (("logic", lambda: run_logic(arguments, environment)),
                           ("smoke", lambda: run_smoke(arguments, environment, linux_version, scratch)),
-                          ("e2e", lambda: run_e2e(arguments, environment, linux_echo, scratch))):
+                          ("e2e", lambda: run_e2e(arguments, environment, linux_echo, scratch)),
+                          ("no-gl", lambda: run_no_gl(arguments, environment, scratch))):
             try:
                 print("windows %s: passed: %s" % (name, run()), flush=True)
             except (Failure, subprocess.SubprocessError, OSError) as failure:
