@@ -20,8 +20,8 @@ void chooseWindowingPlatform();
 std::string windowingFailureReason();
 
 // Keeps the window within the largest monitor (and never below 800 x 600): another program resizing it to
-// 16384 x 16384 would make the driver allocate gigabytes of framebuffer, or crash it. The limits stop a
-// window manager; a resize that bypasses one (no window manager) is undone at the next event poll.
+// 16384 x 16384 would make the driver allocate gigabytes of framebuffer, or crash it. A window manager is
+// given the limits; where none runs, resizes by other programs are refused.
 void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight);
 
 // Loads the GL entry points of the current context through the windowing library. Non-zero on success.

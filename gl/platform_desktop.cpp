@@ -7,6 +7,15 @@
 #include <cstdlib>
 #include <utility>
 
+#if defined(BRIGHTVALE_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// GLFW's native access (glfw3native.h would also want the RandR headers).
+extern "C" Display* glfwGetX11Display(void);
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+#endif
+
 namespace {
 
 // The version of the context the driver makes when nothing is asked of it: major and minor, 0 if it makes
@@ -31,6 +40,43 @@ void undoOversizeResize(GLFWwindow* window, int width, int height) {
     if (width > boundWidth || height > boundHeight) {
         glfwSetWindowSize(window, std::min(width, boundWidth), std::min(height, boundHeight));
     }
+}
+
+// With no window manager, nothing stands between another client's XResizeWindow and the window, and the
+// resize reaches the driver at its next draw, before any event could undo it. ResizeRedirect hands such a
+// resize to the window's owner instead, and GLFW lets it go: the window keeps its size. Under a window
+// manager, which resizes windows itself (maximising), it enforces the size limits instead.
+void refuseResizesByOtherClients(GLFWwindow* window) {
+#if defined(BRIGHTVALE_X11)
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) {
+        return;
+    }
+    const Atom managerCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (managerCheck != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), managerCheck, 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &left, &value);
+        if (value != nullptr) {
+            XFree(value);
+        }
+        if (type != None) {
+            return;
+        }
+    }
+    const Window native = glfwGetX11Window(window);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, native, &attributes) != 0) {
+        XSelectInput(display, native, attributes.your_event_mask | ResizeRedirectMask);
+        XFlush(display);
+    }
+#else
+    (void)window;
+#endif
 }
 
 } // namespace
@@ -73,7 +119,9 @@ void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight) {
         }
     }
     glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE, boundWidth, boundHeight);
+    // For a window manager that does not hold to the limits.
     glfwSetWindowSizeCallback(window, undoOversizeResize);
+    refuseResizesByOtherClients(window);
 }
 
 int loadGlEntryPoints() {

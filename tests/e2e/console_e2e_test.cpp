@@ -275,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Console, ShaderCacheTest,
                                            CachePlace{"ReadOnlyXdgCacheHome", "XDG_CACHE_HOME", true}),
                          [](const ::testing::TestParamInfo<CachePlace>& info) { return info.param.name; });
 
-// Another program resizing the window far beyond the screen: the window is put back within the screen, the
-// frames go on, and the driver never allocates a framebuffer of that size (2 GiB at 16384 x 16384; at
-// 32767 x 32767 llvmpipe crashed).
+// Another program resizing the window far beyond the screen (the harness runs no window manager): the
+// window keeps a size within the screen, the frames go on, and the driver never allocates a framebuffer of
+// that size (2 GiB at 16384 x 16384; at 32767 x 32767 llvmpipe crashed).
 TEST(Console, AWindowResizedByAnotherProgramStaysWithinTheScreen) {
     ProgramSession session;
     session.waitUntilRunning();
