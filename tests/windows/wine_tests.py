@@ -337,7 +337,8 @@ def run_e2e(arguments, environment, linux_echo, scratch):
 def run_no_gl(arguments, environment, scratch):
     """Without OpenGL 3.3 (the host's Mesa held at 3.2): exit status -1, nothing on standard output, the reason
     on standard error, and no message box, since the program was started from a console (a script's, and
-    cmd's): the box is for a double click's console, which closes at once."""
+    cmd's). The box is for a double click's console, which closes at once: started with a console of its own
+    (start), the program shows one, and ends once it is answered."""
     held = dict(environment, MESA_GL_VERSION_OVERRIDE="3.2")
     reason = b"the driver offers OpenGL 3.2; this program needs 3.3 core\n"
     found = []
@@ -358,7 +359,22 @@ def run_no_gl(arguments, environment, scratch):
             raise Failure("started from %s: exit status %d, standard output %r, standard error %r" %
                           (how, process.returncode, output, errors[-400:]))
         found.append(how)
-    return "exit status -1, the reason on standard error, no message box, from " + " and ".join(found)
+    alone = subprocess.Popen(["wine", "start", "/wait", "/unix", arguments.exe], cwd=os.path.dirname(arguments.exe),
+                             env=held, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        boxes = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brightvale_Lighting_Maps$"],
+                               capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", boxes[0], "key", "Return"], check=True,
+                       timeout=DEADLINE_SECONDS)
+        status = alone.wait(timeout=DEADLINE_SECONDS)
+    except (subprocess.TimeoutExpired, IndexError):
+        alone.kill()
+        alone.wait()
+        raise Failure("started with a console of its own, no message box was answered")
+    if status != 255:
+        raise Failure("started with a console of its own: exit status %d after the message box" % status)
+    return ("exit status -1, the reason on standard error, no message box from %s; a box with a console of "
+            "its own" % " and ".join(found))
 
 
 def main():
