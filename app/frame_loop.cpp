@@ -3,6 +3,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include "app/standard_descriptors.hpp"
 #include "gl/platform.hpp"
 #include "gl/shader_program.hpp"
 #include "input/program_state.hpp"
@@ -28,6 +29,8 @@ void runFrame(const FrameResources& resources) {
     updateFrameTiming();
     applyArrowKeys(resources.window, frameDelta);
     renderFrame(resources);
+    // The frame is shown after the lines that came before it, wherever the console keeps up.
+    pumpStandardOutputLines();
     glfwSwapBuffers(resources.window);
     // The callbacks run here; the next frame sees what they changed.
     glfwPollEvents();

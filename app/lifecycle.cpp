@@ -9,6 +9,7 @@
 #include "app/run_driver.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
+#include "gl/platform.hpp"
 #include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 
@@ -29,14 +30,17 @@ std::optional<Run> run;
 int runApplication() {
     run.emplace();
     openClosedStandardDescriptors();
+    prepareProcessForTheRun(); // before the fork, so the worker runs with the same settings
     // Before the windowing library: its worker is forked without a display or GL.
     startShaderCheck(run->shaderCheck);
+    startStandardOutputLines(); // after the fork: the worker has no part in the program's output
     run->window = openProgramWindow(WindowVisibility::shown);
     if (run->window == nullptr) {
         endShaderCheck(run->shaderCheck);
         run.reset();
-        return -1;
+        return finishStandardOutputLines(-1);
     }
+    boundWindowSize(run->window, windowWidth, windowHeight);
     enableDepthAndCulling();
     printGlVersion();
     run->resources.emplace(&run->shaderCheck); // the shader program, the meshes, the material textures
@@ -52,5 +56,5 @@ int runApplication() {
             glfwTerminate();
             run.reset();
         });
-    return 0;
+    return finishStandardOutputLines(0);
 }

@@ -9,11 +9,26 @@
 #include <iostream>
 
 #include "app/shader_files.hpp"
+#include "app/standard_descriptors.hpp"
 #include "gl/platform.hpp"
 
+namespace {
+
+// Standard output stays silent when the window cannot be made; standard error says why, in one line.
+void sayWhyTheWindowFailed() {
+    const std::string reason = windowingFailureReason();
+    if (!reason.empty()) {
+        sayWhyTheProgramCannotStart(reason);
+    }
+}
+
+} // namespace
+
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
+    chooseWindowingPlatform();
     // glfwInit also starts the clock that the first frame's timing measures from.
     if (glfwInit() == GLFW_FALSE) {
+        sayWhyTheWindowFailed();
         return nullptr;
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
@@ -24,6 +39,7 @@ GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     }
     GLFWwindow* window = glfwCreateWindow(windowWidth, windowHeight, windowTitle, nullptr, nullptr);
     if (window == nullptr) {
+        sayWhyTheWindowFailed(); // before glfwTerminate, which forgets the reason
         glfwTerminate();
         return nullptr;
     }

@@ -8,6 +8,22 @@
 
 #include <string>
 
+struct GLFWwindow;
+
+// Chooses the windowing library's platform before it starts: X11 where DISPLAY is set and WAYLAND_DISPLAY
+// is not, so that a library that probes Wayland first says nothing about a Wayland it will not use.
+void chooseWindowingPlatform();
+
+// Why the windowing library failed to start or to make the window, as one line for the user (the GL version
+// the driver offers when it has none of 3.3 core). Asked right after the failure, before glfwTerminate,
+// which forgets it.
+std::string windowingFailureReason();
+
+// Keeps the window within the largest monitor (and never below 800 x 600): another program resizing it to
+// 16384 x 16384 would make the driver allocate gigabytes of framebuffer, or crash it. A window manager is
+// given the limits; where none runs, resizes by other programs are refused.
+void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight);
+
 // Loads the GL entry points of the current context through the windowing library. Non-zero on success.
 int loadGlEntryPoints();
 

@@ -3,6 +3,127 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+#if defined(BRIGHTVALE_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// GLFW's native access (glfw3native.h would also want the RandR headers).
+extern "C" Display* glfwGetX11Display(void);
+extern "C" Window glfwGetX11Window(GLFWwindow* window);
+#endif
+
+namespace {
+
+// The version of the context the driver makes when nothing is asked of it: major and minor, 0 if it makes
+// none.
+std::pair<int, int> offeredGlVersion() {
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow* probe = glfwCreateWindow(1, 1, "", nullptr, nullptr);
+    if (probe == nullptr) {
+        return {0, 0};
+    }
+    const std::pair<int, int> version = {glfwGetWindowAttrib(probe, GLFW_CONTEXT_VERSION_MAJOR),
+                                         glfwGetWindowAttrib(probe, GLFW_CONTEXT_VERSION_MINOR)};
+    glfwDestroyWindow(probe);
+    return version;
+}
+
+int boundWidth = 0;
+int boundHeight = 0;
+
+void undoOversizeResize(GLFWwindow* window, int width, int height) {
+    if (width > boundWidth || height > boundHeight) {
+        glfwSetWindowSize(window, std::min(width, boundWidth), std::min(height, boundHeight));
+    }
+}
+
+// With no window manager, nothing stands between another client's XResizeWindow and the window, and the
+// resize reaches the driver at its next draw, before any event could undo it. ResizeRedirect hands such a
+// resize to the window's owner instead, and GLFW lets it go: the window keeps its size. Under a window
+// manager, which resizes windows itself (maximising), it enforces the size limits instead.
+void refuseResizesByOtherClients(GLFWwindow* window) {
+#if defined(BRIGHTVALE_X11)
+    Display* display = glfwGetX11Display();
+    if (display == nullptr) {
+        return;
+    }
+    const Atom managerCheck = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (managerCheck != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* value = nullptr;
+        XGetWindowProperty(display, DefaultRootWindow(display), managerCheck, 0, 1, False, AnyPropertyType,
+                           &type, &format, &count, &left, &value);
+        if (value != nullptr) {
+            XFree(value);
+        }
+        if (type != None) {
+            return;
+        }
+    }
+    const Window native = glfwGetX11Window(window);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(display, native, &attributes) != 0) {
+        XSelectInput(display, native, attributes.your_event_mask | ResizeRedirectMask);
+        XFlush(display);
+    }
+#else
+    (void)window;
+#endif
+}
+
+} // namespace
+
+void chooseWindowingPlatform() {
+#if GLFW_VERSION_MAJOR > 3 || (GLFW_VERSION_MAJOR == 3 && GLFW_VERSION_MINOR >= 4)
+    // GLFW 3.4 tries Wayland first, and libwayland complains on standard error where it finds none.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((wayland == nullptr || *wayland == '\0') && glfwPlatformSupported(GLFW_PLATFORM_X11)) {
+        glfwInitHint(GLFW_PLATFORM, GLFW_PLATFORM_X11);
+    }
+#endif
+}
+
+std::string windowingFailureReason() {
+    const char* description = nullptr;
+    const int code = glfwGetError(&description);
+    if (code == GLFW_VERSION_UNAVAILABLE) {
+        const auto [major, minor] = offeredGlVersion();
+        if (major > 0 && std::make_pair(major, minor) < std::make_pair(3, 3)) {
+            return "the driver offers OpenGL " + std::to_string(major) + "." + std::to_string(minor) +
+                   "; this program needs 3.3 core";
+        }
+    }
+    if (code == GLFW_NO_ERROR || description == nullptr) {
+        return "the window could not be made";
+    }
+    return std::string("the window could not be made: ") + description;
+}
+
+void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight) {
+    boundWidth = leastWidth;
+    boundHeight = leastHeight;
+    int count = 0;
+    GLFWmonitor** monitors = glfwGetMonitors(&count);
+    for (int i = 0; i < count; ++i) {
+        if (const GLFWvidmode* mode = glfwGetVideoMode(monitors[i])) {
+            boundWidth = std::max(boundWidth, mode->width);
+            boundHeight = std::max(boundHeight, mode->height);
+        }
+    }
+    glfwSetWindowSizeLimits(window, GLFW_DONT_CARE, GLFW_DONT_CARE, boundWidth, boundHeight);
+    // For a window manager that does not hold to the limits.
+    glfwSetWindowSizeCallback(window, undoOversizeResize);
+    refuseResizesByOtherClients(window);
+}
+
 int loadGlEntryPoints() {
     return gladLoadGL(glfwGetProcAddress);
 }

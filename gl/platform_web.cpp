@@ -17,6 +17,16 @@ bool outlinesInsteadOfFaces = false;
 
 } // namespace
 
+// The browser's library has one platform, and a page that cannot make a context says so itself.
+void chooseWindowingPlatform() {}
+
+std::string windowingFailureReason() {
+    return "";
+}
+
+// The canvas's size is the page's, never another program's.
+void boundWindowSize(GLFWwindow* /*window*/, int /*leastWidth*/, int /*leastHeight*/) {}
+
 int loadGlEntryPoints() {
     return gladLoadGLES2(glfwGetProcAddress);
 }

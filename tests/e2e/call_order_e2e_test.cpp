@@ -61,6 +61,8 @@ TEST_F(CallOrder, StartUpRunsItsStepsInOrderAndSwitchesOnDepthTestAndCulling) {
         line("glfwWindowHint", {GLFW_CONTEXT_VERSION_MINOR, 3}),
         line("glfwWindowHint", {GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE}),
         "glfwCreateWindow 800 600 Brightvale_Lighting_Maps - -",
+        // The window kept within the screen.
+        "glfwSetWindowSizeCallback",
         line("glEnable", {GL_DEPTH_TEST}),
         line("glEnable", {GL_CULL_FACE}),
         // The shader pair, then the meshes, then the eight textures and the sampler units.
@@ -119,10 +121,12 @@ TEST_F(CallOrder, EveryFrameReadsTheArrowsBeforeDrawingAndSwapsBeforePolling) {
     EXPECT_EQ(std::count(frame.begin(), frame.end(), line("glDrawElements", {GL_TRIANGLES, 6})), 10);
 }
 
-TEST_F(CallOrder, NothingSetsTheViewportOrWatchesTheWindowSize) {
-    for (const char* never : {"glViewport", "glScissor", "glfwSetWindowSizeCallback",
-                              "glfwSetFramebufferSizeCallback", "glfwSetErrorCallback", "glfwSwapInterval",
-                              "glDisable", "glDepthFunc", "glCullFace", "glFrontFace"}) {
+// The window's size is watched only to keep it within the screen (a resize far beyond it would make the
+// driver allocate gigabytes); nothing else follows it.
+TEST_F(CallOrder, NothingSetsTheViewportOrWatchesTheFramebufferSize) {
+    for (const char* never :
+         {"glViewport", "glScissor", "glfwSetFramebufferSizeCallback", "glfwSetErrorCallback",
+          "glfwSwapInterval", "glDisable", "glDepthFunc", "glCullFace", "glFrontFace"}) {
         const auto found = std::find_if(trace.begin(), trace.end(),
                                         [&](const std::string& call) { return call.rfind(never, 0) == 0; });
         EXPECT_EQ(found, trace.end()) << "traced: " << *found;

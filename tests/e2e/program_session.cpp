@@ -482,6 +482,7 @@ ProgramSession::ProgramSession(SessionOptions options) {
     setVariable(spawn.environment, "BRIGHTVALE_FRAME_PROBE_FD", std::to_string(frameProbeDescriptor));
     spawn.capturedDescriptors = {frameProbeDescriptor};
     spawn.closedDescriptors = options.closedDescriptors;
+    spawn.passedDescriptors = options.passedDescriptors;
     if (options.traceCalls) {
         setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FD", std::to_string(callTraceDescriptor));
         setVariable(spawn.environment, "BRIGHTVALE_CALL_TRACE_FRAMES", std::to_string(options.tracedFrames));

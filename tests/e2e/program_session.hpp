@@ -185,6 +185,8 @@ struct SessionOptions {
     int tracedFrames = 2;
     // As SpawnOptions::closedDescriptors.
     std::vector<int> closedDescriptors = {};
+    // As SpawnOptions::passedDescriptors: (ours, 1) makes one of ours the program's standard output.
+    std::vector<std::pair<int, int>> passedDescriptors = {};
     // A command that runs the program (one that ends by executing it, such as setpriv or prlimit).
     std::vector<std::string> commandPrefix = {};
 };

@@ -67,6 +67,7 @@ struct FailedStart {
     const char* name;
     bool withDisplay;
     std::vector<std::pair<std::string, std::string>> setVariables;
+    const char* reason; // the one line on standard error
 };
 
 void PrintTo(const FailedStart& start, std::ostream* out) {
@@ -77,8 +78,9 @@ class FailedStartTest : public ::testing::TestWithParam<FailedStart> {};
 
 } // namespace
 
-// Without a window there is no program: status -1 (255), silently, and no window left behind.
-TEST_P(FailedStartTest, EndsWithStatus255AndPrintsNothing) {
+// Without a window there is no program: status -1 (255), nothing on standard output, no window left
+// behind, and one line on standard error that says why.
+TEST_P(FailedStartTest, EndsWithStatus255AndSaysWhyOnStandardErrorOnly) {
     const FailedStart& start = GetParam();
     Environment environment = inheritedEnvironment();
     for (const auto& [name, value] : start.setVariables) {
@@ -96,19 +98,32 @@ TEST_P(FailedStartTest, EndsWithStatus255AndPrintsNothing) {
         ASSERT_TRUE(termination.has_value()) << "the program did not end";
         EXPECT_EQ(termination->describe(), "exit status 255");
         EXPECT_EQ(program.output(), "");
+        EXPECT_EQ(program.errors(), std::string(start.reason) + "\n");
         return;
     }
     ProgramSession session({"", environment});
     const Termination termination = session.waitForExit();
     EXPECT_EQ(termination.describe(), "exit status 255");
     EXPECT_EQ(session.program().output(), "");
+    EXPECT_EQ(session.program().errors(), std::string(start.reason) + "\n");
     EXPECT_TRUE(session.programWindows().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Startup, FailedStartTest,
-    ::testing::Values(FailedStart{"NoDisplay", false, {}},
-                      FailedStart{"NoCoreContext33", true, {{"MESA_GL_VERSION_OVERRIDE", "3.2"}}}),
+    ::testing::Values(
+        FailedStart{"NoDisplay",
+                    false,
+                    {},
+                    "the window could not be made: X11: The DISPLAY environment variable is missing"},
+        FailedStart{"NoCoreContext33",
+                    true,
+                    {{"MESA_GL_VERSION_OVERRIDE", "3.2"}},
+                    "the driver offers OpenGL 3.2; this program needs 3.3 core"},
+        FailedStart{"NoCoreContext33OnOpenGl21",
+                    true,
+                    {{"MESA_GL_VERSION_OVERRIDE", "2.1"}},
+                    "the driver offers OpenGL 2.1; this program needs 3.3 core"}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return info.param.name; });
 
 // In its run directory, which holds the shader pair and every image, the program prints only the version

@@ -15,6 +15,8 @@
   zip     a second build's zip (scripts/windows --tests makes it in build-windows/reproduce/) is the same byte
           for byte; the zip holds README.txt, LICENSE.txt and THIRD-PARTY-NOTICES.txt, and the notices cover
           every file the .exe's link map names (tests/check_third_party_notices.py)
+  no-gl   without OpenGL 3.3: exit status -1 and the reason on standard error, with no message box when
+          started from a console
 
 Every wait is for what it needs (a line printed, a picture shown, the process gone), bounded by a deadline.
 """
@@ -487,6 +489,47 @@ def run_zip(arguments, scratch):
     if check.returncode != 0:
         raise Failure(check.stdout + check.stderr)
     return "two builds' zips equal (%d bytes); %s" % (len(first), check.stdout.strip())
+def run_no_gl(arguments, environment, scratch):
+    """Without OpenGL 3.3 (the host's Mesa held at 3.2): exit status -1, nothing on standard output, the reason
+    on standard error, and no message box, since the program was started from a console (a script's, and
+    cmd's). The box is for a double click's console, which closes at once: started with a console of its own
+    (start), the program shows one, and ends once it is answered."""
+    held = dict(environment, MESA_GL_VERSION_OVERRIDE="3.2")
+    reason = b"the driver offers OpenGL 3.2; this program needs 3.3 core\n"
+    found = []
+    for how, command in (("a script", ["wine", arguments.exe]),
+                         ("cmd", ["wine", "cmd", "/c", arguments.exe])):
+        process = subprocess.Popen(command, cwd=os.path.dirname(arguments.exe), env=held, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            output, errors = process.communicate(timeout=DEADLINE_SECONDS)
+        except subprocess.TimeoutExpired:
+            boxes = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Brightvale_Lighting_Maps$"],
+                                   capture_output=True, text=True).stdout.split()
+            process.kill()
+            process.communicate()
+            raise Failure("started from %s, it did not end (%d windows of its title open: a message box?)" %
+                          (how, len(boxes)))
+        if process.returncode != 255 or output != b"" or reason not in errors:
+            raise Failure("started from %s: exit status %d, standard output %r, standard error %r" %
+                          (how, process.returncode, output, errors[-400:]))
+        found.append(how)
+    alone = subprocess.Popen(["wine", "start", "/wait", "/unix", arguments.exe], cwd=os.path.dirname(arguments.exe),
+                             env=held, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        boxes = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Brightvale_Lighting_Maps$"],
+                               capture_output=True, text=True, timeout=DEADLINE_SECONDS).stdout.split()
+        subprocess.run(["xdotool", "windowfocus", "--sync", boxes[0], "key", "Return"], check=True,
+                       timeout=DEADLINE_SECONDS)
+        status = alone.wait(timeout=DEADLINE_SECONDS)
+    except (subprocess.TimeoutExpired, IndexError):
+        alone.kill()
+        alone.wait()
+        raise Failure("started with a console of its own, no message box was answered")
+    if status != 255:
+        raise Failure("started with a console of its own: exit status %d after the message box" % status)
+    return ("exit status -1, the reason on standard error, no message box from %s; a box with a console of "
+            "its own" % " and ".join(found))
 
 
 def main():
@@ -530,7 +573,8 @@ def main():
                           ("e2e", lambda: run_e2e(arguments, environment, linux_echo, scratch)),
                           ("folders", lambda: run_folders(arguments, environment, linux_version, scratch)),
                           ("exe", lambda: run_exe(arguments, scratch)),
-                          ("zip", lambda: run_zip(arguments, scratch))):
+                          ("zip", lambda: run_zip(arguments, scratch)),
+                          ("no-gl", lambda: run_no_gl(arguments, environment, scratch))):
             try:
                 print("windows %s: passed: %s" % (name, run()), flush=True)
             except (Failure, subprocess.SubprocessError, OSError) as failure:
