@@ -26,6 +26,7 @@ LINK_LIBRARIES = {
     "glad": "glad-generated GL loader",
     "glfw": "GLFW",
     "dl": None,  # the C library's
+    "X11::X11": None,  # the system's Xlib, linked dynamically on Linux: nothing of it is copied
     "brightvale": None,
     "brightvale_warnings": None,
 }
