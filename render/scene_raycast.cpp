@@ -1,12 +1,11 @@
 // The scene as the frame draws it, cast in double precision on the CPU.
-#include "tests/gl/scene_raycast.hpp"
-#include "input/program_state.hpp"
+#include "render/scene_raycast.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "input/program_state.hpp"
 #include "scene/meshes.hpp"
-#include "tests/support/scene_reference.hpp"
 
 namespace raycast {
 
@@ -38,7 +37,20 @@ D3 widen(Vec3 v) {
 
 namespace {
 
-using M4 = Mat4d;
+// Row by row, like Mat4.
+using M4 = std::array<double, 16>;
+
+M4 multiply(const M4& a, const M4& b) {
+    M4 m{};
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) {
+            for (int k = 0; k < 4; ++k) {
+                m[4 * r + c] += a[4 * r + k] * b[4 * k + c];
+            }
+        }
+    }
+    return m;
+}
 
 M4 widen(const Mat4& m) {
     M4 out{};
@@ -93,7 +105,7 @@ D3 transformPoint(const M4& m, const D3& p) {
 }
 
 M4 viewProjection() {
-    return multiplyd(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
+    return multiply(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
 }
 
 struct Vertex {
