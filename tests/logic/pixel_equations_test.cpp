@@ -83,9 +83,8 @@ TEST_F(PixelEquations, ALitPixelsVectorsAndTermsMakeItsColour) {
             expectUnit(e.r, "R");
             expectUnit(e.h, "H");
             // V looks back at the camera, and N is turned toward it.
-            expectNear(scale(e.v, std::sqrt(dot(sub(widen(camera.position), e.position),
-                                                sub(widen(camera.position), e.position)))),
-                       sub(widen(camera.position), e.position), 1e-9, "V");
+            const D3 toEye = sub(widen(camera.position), e.position);
+            expectNear(scale(e.v, std::sqrt(dot(toEye, toEye))), toEye, 1e-9, "V");
             EXPECT_GT(dot(e.normal, e.v), 0.0);
             // R mirrors L about the lit normal: their sum lies along it, at equal angles to it.
             const D3 sum = add(e.r, e.l);
