@@ -40,14 +40,13 @@ namespace {
 // Row by row, like Mat4.
 using M4 = std::array<double, 16>;
 
+// The product a b, element (r, c) the dot product of a's row r and b's column c.
 M4 multiply(const M4& a, const M4& b) {
     M4 m{};
-    for (int r = 0; r < 4; ++r) {
-        for (int c = 0; c < 4; ++c) {
-            for (int k = 0; k < 4; ++k) {
-                m[4 * r + c] += a[4 * r + k] * b[4 * k + c];
-            }
-        }
+    for (int e = 0; e < 16; ++e) {
+        const int r = e / 4 * 4;
+        const int c = e % 4;
+        m[e] = a[r] * b[c] + a[r + 1] * b[4 + c] + a[r + 2] * b[8 + c] + a[r + 3] * b[12 + c];
     }
     return m;
 }
