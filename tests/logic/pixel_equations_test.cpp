@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/pixel_equations.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/logic/global_state.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
@@ -159,41 +165,72 @@ TEST_F(PixelEquations, EachPixelShowsTheObjectTheMarkerOrTheBackground) {
     EXPECT_EQ(corner.object, -1);
 }
 
-// The texels a type reads are those its equation uses, and only those show in its working.
-TEST_F(PixelEquations, TheWorkingShowsTheTexelsOfTheTypesReadsAlone) {
-    using pixel::MaterialImage;
-    const struct {
-        int type;
-        std::vector<MaterialImage> reads;
-    } cases[] = {
-        {1, {}},
-        {2, {pixel::colour1}},
-        {3, {pixel::colour1, pixel::colour2}},
-        {7, {}},
-        {8, {pixel::colour1, pixel::ambient1, pixel::specular1}},
-        {9, {pixel::colour1, pixel::ambient1, pixel::specular1, pixel::normals1}},
-        {10, {pixel::colour2, pixel::ambient2, pixel::specular2}},
-        {11,
-         {pixel::colour1, pixel::ambient1, pixel::specular1, pixel::normals1, pixel::colour2, pixel::ambient2,
-          pixel::specular2, pixel::height2}},
+// The shader's table of the images each type reads (readsOfType), evaluated from its text through its own
+// constants: "const int NAME = a | b | ...;" with numbers or earlier names.
+std::vector<unsigned> shadersReadsTable(std::map<std::string, unsigned>& constants) {
+    std::string text = readTextFile(BRIGHTVALE_ASSETS_DIR "/Brightvale_Lighting_Maps_shader.fs");
+    text = std::regex_replace(text, std::regex("//[^\n]*"), "");
+    auto evaluate = [&constants](const std::string& expression) {
+        unsigned value = 0;
+        std::stringstream terms(expression);
+        for (std::string term; std::getline(terms, term, '|');) {
+            term = std::regex_replace(term, std::regex("\\s+"), "");
+            value |= std::isdigit(static_cast<unsigned char>(term[0]))
+                         ? static_cast<unsigned>(std::stoul(term))
+                         : constants.at(term);
+        }
+        return value;
     };
+    const std::regex constant("const int (\\w+) = ([^;(]+);");
+    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
+        constants[(*m)[1]] = evaluate((*m)[2]);
+    }
+    std::smatch table;
+    EXPECT_TRUE(std::regex_search(text, table, std::regex("readsOfType\\[12\\] = int\\[12\\]\\(([^)]*)\\)")));
+    std::vector<unsigned> reads;
+    std::stringstream entries(table[1].str());
+    for (std::string entry; std::getline(entries, entry, ',');) {
+        reads.push_back(evaluate(entry));
+    }
+    return reads;
+}
+
+TEST(PixelEquationsReads, EachTypeReadsTheImagesOfTheShadersTable) {
+    std::map<std::string, unsigned> constants;
+    const std::vector<unsigned> table = shadersReadsTable(constants);
+    ASSERT_EQ(table.size(), 12u);
+    for (int type = 0; type <= renderingTypeCount; ++type) {
+        EXPECT_EQ(pixel::readsOfType(type), table[static_cast<std::size_t>(type)])
+            << "rendering type " << type;
+    }
+    // The shader's bit of each image is the module's.
+    const std::pair<const char*, pixel::MaterialImage> images[] = {
+        {"colour1", pixel::colour1},     {"ambient1", pixel::ambient1}, {"specular1", pixel::specular1},
+        {"normals1", pixel::normals1},   {"colour2", pixel::colour2},   {"ambient2", pixel::ambient2},
+        {"specular2", pixel::specular2}, {"height2", pixel::height2}};
+    for (const auto& [name, image] : images) {
+        EXPECT_EQ(constants.at(name), 1u << image) << name;
+    }
+}
+
+// Only the texels that a type reads show in its working.
+TEST_F(PixelEquations, TheWorkingShowsTheTexelsOfTheTypesReadsAlone) {
     int objectX = 0, objectY = 0;
-    for (const auto& c : cases) {
-        SCOPED_TRACE("rendering type " + std::to_string(c.type));
-        const pixel::PixelScene scene = cubesAt(0.5, c.type);
+    for (int type = 1; type <= renderingTypeCount; ++type) {
+        SCOPED_TRACE("rendering type " + std::to_string(type));
+        const pixel::PixelScene scene = cubesAt(0.5, type);
         ASSERT_TRUE(raycast::projectToPixel(widen(objectPositions[0]), objectX, objectY));
         const PixelEquation e = pixel::inspectPixel(objectX, objectY, scene, uniformSamples);
         ASSERT_EQ(e.subject, PixelSubject::object);
+        EXPECT_EQ(e.readMask, pixel::readsOfType(type));
         const pixel::MaterialSamples given = uniformSamples(e.hit);
         for (int image = 0; image < pixel::materialImageCount; ++image) {
-            const bool listed = std::find(c.reads.begin(), c.reads.end(), image) != c.reads.end();
-            EXPECT_EQ(pixel::reads(e.readMask, static_cast<MaterialImage>(image)), listed)
-                << "image " << image;
-            const pixel::TexelRead& read = e.samples.texels[static_cast<std::size_t>(image)];
-            EXPECT_EQ(read.alpha, listed ? given.texels[static_cast<std::size_t>(image)].alpha : 0.0)
+            const bool read = pixel::reads(e.readMask, static_cast<pixel::MaterialImage>(image));
+            EXPECT_EQ(e.samples.texels[static_cast<std::size_t>(image)].alpha,
+                      read ? given.texels[static_cast<std::size_t>(image)].alpha : 0.0)
                 << "image " << image;
         }
-        EXPECT_EQ(e.samples.heightPerS, c.type == 11 ? given.heightPerS : 0.0);
+        EXPECT_EQ(e.samples.heightPerS, pixel::reads(e.readMask, pixel::height2) ? given.heightPerS : 0.0);
     }
 }
 
