@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cmath>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -168,29 +167,44 @@ TEST_F(PixelEquations, EachPixelShowsTheObjectTheMarkerOrTheBackground) {
 // The shader's table of the images each type reads (readsOfType), evaluated from its text through its own
 // constants: "const int NAME = a | b | ...;" with numbers or earlier names.
 std::vector<unsigned> shadersReadsTable(std::map<std::string, unsigned>& constants) {
-    std::string text = readTextFile(BRIGHTVALE_ASSETS_DIR "/Brightvale_Lighting_Maps_shader.fs");
-    text = std::regex_replace(text, std::regex("//[^\n]*"), "");
+    std::stringstream lines(readTextFile(BRIGHTVALE_ASSETS_DIR "/Brightvale_Lighting_Maps_shader.fs"));
+    std::string code; // the text without its comments
+    for (std::string line; std::getline(lines, line);) {
+        code += line.substr(0, line.find("//")) + " ";
+    }
     auto evaluate = [&constants](const std::string& expression) {
         unsigned value = 0;
         std::stringstream terms(expression);
         for (std::string term; std::getline(terms, term, '|');) {
-            term = std::regex_replace(term, std::regex("\\s+"), "");
+            std::stringstream word(term);
+            word >> term;
             value |= std::isdigit(static_cast<unsigned char>(term[0]))
                          ? static_cast<unsigned>(std::stoul(term))
                          : constants.at(term);
         }
         return value;
     };
-    const std::regex constant("const int (\\w+) = ([^;(]+);");
-    for (std::sregex_iterator m(text.begin(), text.end(), constant), end; m != end; ++m) {
-        constants[(*m)[1]] = evaluate((*m)[2]);
+    const std::string declaration = "const int ";
+    for (std::size_t at = code.find(declaration); at != std::string::npos;
+         at = code.find(declaration, at + 1)) {
+        const std::size_t name = at + declaration.size();
+        const std::size_t equals = code.find(" = ", name);
+        const std::size_t end = code.find(';', name);
+        const std::string nameText = code.substr(name, equals - name);
+        if (nameText.find('[') == std::string::npos) {
+            constants[nameText] = evaluate(code.substr(equals + 3, end - equals - 3));
+        }
     }
-    std::smatch table;
-    EXPECT_TRUE(std::regex_search(text, table, std::regex("readsOfType\\[12\\] = int\\[12\\]\\(([^)]*)\\)")));
+    const std::string tableStart = "readsOfType[12] = int[12](";
+    const std::size_t start = code.find(tableStart);
+    EXPECT_NE(start, std::string::npos);
     std::vector<unsigned> reads;
-    std::stringstream entries(table[1].str());
-    for (std::string entry; std::getline(entries, entry, ',');) {
-        reads.push_back(evaluate(entry));
+    if (start != std::string::npos) {
+        const std::size_t first = start + tableStart.size();
+        std::stringstream entries(code.substr(first, code.find(')', first) - first));
+        for (std::string entry; std::getline(entries, entry, ',');) {
+            reads.push_back(evaluate(entry));
+        }
     }
     return reads;
 }
