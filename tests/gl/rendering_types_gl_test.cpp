@@ -14,9 +14,9 @@
 
 #include "input/program_state.hpp"
 #include "render/scene_drawing.hpp"
+#include "render/scene_raycast.hpp"
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
-#include "tests/gl/scene_raycast.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/text_file.hpp"

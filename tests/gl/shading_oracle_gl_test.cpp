@@ -17,11 +17,10 @@
 #include <vector>
 
 #include "input/program_state.hpp"
-#include "render/material_presets.hpp"
+#include "render/pixel_equations.hpp"
 #include "render/scene_drawing.hpp"
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
-#include "tests/gl/scene_raycast.hpp"
 #include "tests/support/case_label.hpp"
 
 namespace {
@@ -60,10 +59,29 @@ double alpha(Texel t) {
     return t.a / 255.0;
 }
 
-// The eight images in load order (materialTextures): set 1's colour, occlusion, specular and normal maps,
-// set 2's colour, occlusion and specular maps, and set 2's height (its colour image again, as its own
-// texture object).
-enum Load { colour1, ambient1, specular1, normals1, colour2, ambient2, specular2, height2 };
+// What the shader reads at (s, t): the texel there, or for the linear image the blend of its segment's ends.
+pixel::TexelRead readTexel(const TestTexture& image, double s, double t) {
+    if (!image.linear) {
+        const Texel texel = image.at(s, t);
+        return {rgb(texel), alpha(texel)};
+    }
+    const int i = image.segment(s);
+    const double f = s * image.w - 0.5 - std::floor(s * image.w - 0.5);
+    const Texel a = image.texels[static_cast<std::size_t>(i)];
+    const Texel b = image.texels[static_cast<std::size_t>(TestTexture::wrap(i + 1, image.w))];
+    return {mix(rgb(a), rgb(b), f), alpha(a) + (alpha(b) - alpha(a)) * f};
+}
+
+// The eight images in load order, as the program loads its own.
+static_assert(pixel::materialImageCount == materialTextureCount);
+using pixel::ambient1;
+using pixel::ambient2;
+using pixel::colour1;
+using pixel::colour2;
+using pixel::height2;
+using pixel::normals1;
+using pixel::specular1;
+using pixel::specular2;
 
 constexpr int grid = 4;         // texels a side of every nearest-sampled image
 constexpr int heightTexels = 4; // along s, of the height, which is one texel high
@@ -114,141 +132,16 @@ const std::array<TestTexture, materialTextureCount> testImages = {
     nearestImage(colour1), nearestImage(ambient1), nearestImage(specular1), nearestImage(normals1),
     nearestImage(colour2), nearestImage(ambient2), nearestImage(specular2), heightImage()};
 
-constexpr double leafThickness = 0.01; // world units, as the shader's
-
-struct SceneLight {
-    D3 position, ambient, diffuse, specular;
-};
-
-struct SurfaceMaterial {
-    D3 ambient, diffuse, specular;
-    double shininess;
-};
-
-D3 multiply(const D3& a, const D3& b) {
-    return {a[0] * b[0], a[1] * b[1], a[2] * b[2]};
-}
-
-double shininessOf(const SurfaceMaterial& m) {
-    return std::max(m.shininess, 1.0);
-}
-
-double phongTerm(const D3& n, const D3& l, const D3& v, double s) {
-    const double nDotL = dot(n, l);
-    if (nDotL <= 0.0) {
-        return 0.0;
+// What the shader's reads return at a hit, and the height's slope that its derivatives follow (the height is
+// one texel high, so it does not change along t).
+pixel::MaterialSamples samplesAt(const SurfaceHit& hit) {
+    pixel::MaterialSamples samples;
+    for (int image = 0; image < materialTextureCount; ++image) {
+        samples.texels[static_cast<std::size_t>(image)] =
+            readTexel(testImages[static_cast<std::size_t>(image)], hit.s, hit.t);
     }
-    const D3 r = sub(scale(n, 2.0 * nDotL), l);
-    return std::pow(std::max(dot(r, v), 0.0), s);
-}
-
-double blinnTerm(const D3& n, const D3& l, const D3& v, double s) {
-    if (dot(n, l) <= 0.0) {
-        return 0.0;
-    }
-    return std::pow(std::max(dot(n, normalised(add(l, v))), 0.0), s);
-}
-
-D3 decodeNormal(Texel t) {
-    return {(t.r - 128.0) / 127.0, (t.g - 128.0) / 127.0, (t.b - 128.0) / 127.0};
-}
-
-// Tangent-space n to world space: x along the surface's +s, y along +t, z along ng.
-D3 fromTangentSpace(const SurfaceHit& hit, const D3& ng, const D3& n) {
-    const D3 t = normalised(sub(hit.sGradient, scale(ng, dot(ng, hit.sGradient))));
-    const D3 b = normalised(sub(hit.tGradient, scale(ng, dot(ng, hit.tGradient))));
-    return normalised(add(add(scale(t, n[0]), scale(b, n[1])), scale(ng, n[2])));
-}
-
-// The documented model: ambient from the occlusion map times the albedo; Lambert diffuse and Blinn-Phong
-// specular only on the side of the surface that the light is on.
-D3 shadeWithMaps(const SceneLight& light, const D3& kd, const D3& occlusion, const D3& ks, double s,
-                 const D3& n, const D3& ng, const D3& v, const D3& l) {
-    D3 c = multiply(light.ambient, multiply(occlusion, kd));
-    if (dot(ng, l) > 0.0) {
-        c = add(c, scale(multiply(light.diffuse, kd), std::max(dot(n, l), 0.0)));
-        c = add(c, scale(multiply(light.specular, ks), blinnTerm(n, l, v, s)));
-    }
-    return c;
-}
-
-// The colour the fragment shader should give this hit, or nothing where it discards the fragment.
-std::optional<D3> expectedShade(int type, const SurfaceHit& hit, const SceneLight& light, const D3& eye,
-                                const SurfaceMaterial& material) {
-    if (hit.object == markerObject) {
-        return light.specular;
-    }
-    auto sample = [&](Load image) { return testImages[image].at(hit.s, hit.t); };
-    const D3 v = normalised(sub(eye, hit.position));
-    const D3 l = normalised(sub(light.position, hit.position));
-    // Turned toward the viewer.
-    const D3 n = dot(hit.normal, v) < 0.0 ? scale(hit.normal, -1.0) : hit.normal;
-    const double s = shininessOf(material);
-    switch (type) {
-    case 1:
-        return hit.colour;
-    case 2:
-        return rgb(sample(colour1));
-    case 3:
-        return mix(rgb(sample(colour1)), rgb(sample(colour2)), alpha(sample(colour2)));
-    case 4:
-    case 5:
-    case 6:
-    case 7: {
-        D3 c = multiply(light.ambient, material.ambient);
-        if (type >= 5) {
-            c = add(c, scale(multiply(light.diffuse, material.diffuse), std::max(dot(n, l), 0.0)));
-        }
-        if (type == 6) {
-            c = add(c, scale(multiply(light.specular, material.specular), phongTerm(n, l, v, s)));
-        }
-        if (type == 7) {
-            c = add(c, scale(multiply(light.specular, material.specular), blinnTerm(n, l, v, s)));
-        }
-        return c;
-    }
-    case 8:
-    case 9: {
-        const D3 mapped = type == 9 ? fromTangentSpace(hit, n, decodeNormal(sample(normals1))) : n;
-        return shadeWithMaps(light, rgb(sample(colour1)), rgb(sample(ambient1)), rgb(sample(specular1)), s,
-                             mapped, n, v, l);
-    }
-    case 10: {
-        const Texel leaf = sample(colour2);
-        if (alpha(leaf) < 0.5) {
-            return std::nullopt;
-        }
-        return shadeWithMaps(light, rgb(leaf), rgb(sample(ambient2)), rgb(sample(specular2)), s, n, n, v, l);
-    }
-    case 11: {
-        const Texel leaf = sample(colour2);
-        const double a = alpha(leaf);
-        const D3 kd = mix(rgb(sample(colour1)), rgb(leaf), a);
-        const D3 occlusion = mix(rgb(sample(ambient1)), rgb(sample(ambient2)), a);
-        const D3 ks = mix(rgb(sample(specular1)), rgb(sample(specular2)), a);
-        const D3 tangentNormal = mix(decodeNormal(sample(normals1)), {0.0, 0.0, 1.0}, a);
-        // The rim: N leans away from where the height h = 0.01 * alpha rises, N = normalize(N - grad h),
-        // grad h being h's slope along s times s's gradient in the surface.
-        const D3 sAlong = sub(hit.sGradient, scale(n, dot(n, hit.sGradient)));
-        const D3 rise = scale(sAlong, leafThickness * testImages[height2].alphaSlope(hit.s));
-        const D3 bumped = normalised(sub(fromTangentSpace(hit, n, tangentNormal), rise));
-        return shadeWithMaps(light, kd, occlusion, ks, s, bumped, n, v, l);
-    }
-    }
-    return std::nullopt;
-}
-
-// Whether the light falls on the side of the surface that the camera sees.
-bool facesTheLight(const SurfaceHit& hit, const SceneLight& light, const D3& eye) {
-    return dot(sub(light.position, hit.position), hit.normal) * dot(sub(eye, hit.position), hit.normal) > 0.0;
-}
-
-// The Phong or the Blinn-Phong term with the exponent 32, to tell where highlights lie.
-double highlightOf(const SurfaceHit& hit, const SceneLight& light, const D3& eye, bool blinn) {
-    const D3 v = normalised(sub(eye, hit.position));
-    const D3 n = dot(hit.normal, v) < 0.0 ? scale(hit.normal, -1.0) : hit.normal;
-    const D3 l = normalised(sub(light.position, hit.position));
-    return blinn ? blinnTerm(n, l, v, 32.0) : phongTerm(n, l, v, 32.0);
+    samples.heightPerS = testImages[height2].alphaSlope(hit.s);
+    return samples;
 }
 
 using frames::Rgb;
@@ -416,21 +309,6 @@ TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
     inputFlags.toggleM = c.toggleM;
     lightingTuning.specularShinyness = c.shininess;
 
-    const SceneLight light = {widen(lightPosition(frozenSceneClock)), widen(lightAmbient),
-                              widen(lightDiffuse), widen(lightSpecular)};
-    const D3 eye = widen(camera.position);
-    auto materialOf = [&](int object) {
-        if (object == markerObject) {
-            return SurfaceMaterial{};
-        }
-        if (c.toggleM == 0) {
-            return SurfaceMaterial{widen(fixedMaterial.ambient), widen(fixedMaterial.diffuse),
-                                   widen(fixedMaterial.specular), c.shininess};
-        }
-        const MaterialPreset& p = materialPresets[static_cast<std::size_t>(object)];
-        return SurfaceMaterial{widen(p.ambient), widen(p.diffuse), widen(p.specular), p.shinyNess.x};
-    };
-
     const int step = 4;
     const std::vector<Sample> unlitSamples = sampleScene(c.toggleS, false, step);
     const std::vector<Sample> litSamples = sampleScene(c.toggleS, true, step);
@@ -438,6 +316,7 @@ TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
     for (int type = 1; type <= renderingTypeCount; ++type) {
         SCOPED_TRACE("rendering type " + std::to_string(type));
         const frames::Frame frame = renderType(type);
+        const pixel::PixelScene scene = pixel::currentPixelScene(frozenSceneClock);
         const std::vector<Sample>& samples = type > 3 ? litSamples : unlitSamples;
         int compared = 0;
         int onObjectZero = 0;
@@ -448,20 +327,16 @@ TEST_P(ShadingOracle, EveryTypeMatchesItsEquationAtEverySampledPixel) {
         int worst = 0;
         std::string worstAt;
         for (const Sample& sample : samples) {
-            Rgb expected = frames::clearColour;
-            for (const SurfaceHit& hit : sample.hits) {
-                const std::optional<D3> shade = expectedShade(type, hit, light, eye, materialOf(hit.object));
-                if (shade) {
-                    expected = toBytes(*shade);
-                    onObjectZero += hit.object == 0 ? 1 : 0;
-                    onMarker += hit.object == markerObject ? 1 : 0;
-                    lit += hit.object != markerObject && facesTheLight(hit, light, eye) ? 1 : 0;
-                    if (hit.object != markerObject) {
-                        phongHighlit += highlightOf(hit, light, eye, false) > 0.05 ? 1 : 0;
-                        blinnHighlit += highlightOf(hit, light, eye, true) > 0.05 ? 1 : 0;
-                    }
-                    break;
-                }
+            const pixel::PixelEquation e = pixel::shadeHits(sample.hits, scene, samplesAt);
+            const Rgb expected =
+                e.subject == pixel::PixelSubject::background ? frames::clearColour : toBytes(e.colour);
+            onObjectZero += e.object == 0 ? 1 : 0;
+            onMarker += e.subject == pixel::PixelSubject::marker ? 1 : 0;
+            if (e.subject == pixel::PixelSubject::object) {
+                lit += e.lightReaches ? 1 : 0;
+                // The Phong or the Blinn-Phong term with the exponent 32, to tell where highlights lie.
+                phongHighlit += pixel::phongFactor(e.normal, e.l, e.v, 32.0) > 0.05 ? 1 : 0;
+                blinnHighlit += pixel::blinnPhongFactor(e.normal, e.l, e.v, 32.0) > 0.05 ? 1 : 0;
             }
             const Rgb seen = frame.at(sample.x, sample.y);
             int error = 0;

@@ -1,12 +1,11 @@
 // The scene as the frame draws it, cast in double precision on the CPU.
-#include "tests/gl/scene_raycast.hpp"
-#include "input/program_state.hpp"
+#include "render/scene_raycast.hpp"
 
 #include <algorithm>
 #include <cmath>
 
+#include "input/program_state.hpp"
 #include "scene/meshes.hpp"
-#include "tests/support/scene_reference.hpp"
 
 namespace raycast {
 
@@ -38,7 +37,19 @@ D3 widen(Vec3 v) {
 
 namespace {
 
-using M4 = Mat4d;
+// Row by row, like Mat4.
+using M4 = std::array<double, 16>;
+
+// The product a b, element (r, c) the dot product of a's row r and b's column c.
+M4 multiply(const M4& a, const M4& b) {
+    M4 m{};
+    for (int e = 0; e < 16; ++e) {
+        const int r = e / 4 * 4;
+        const int c = e % 4;
+        m[e] = a[r] * b[c] + a[r + 1] * b[4 + c] + a[r + 2] * b[8 + c] + a[r + 3] * b[12 + c];
+    }
+    return m;
+}
 
 M4 widen(const Mat4& m) {
     M4 out{};
@@ -93,7 +104,7 @@ D3 transformPoint(const M4& m, const D3& p) {
 }
 
 M4 viewProjection() {
-    return multiplyd(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
+    return multiply(widen(projectionMatrix(camera.zoom)), widen(camera.viewMatrix()));
 }
 
 struct Vertex {
