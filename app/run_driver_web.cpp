@@ -29,6 +29,21 @@ EM_JS(void, reportRunEnded, (), {
     }
 });
 
+// emscripten's GLFW listens for keys on the whole window, where it would take the keys typed into the page's
+// controls and editor and keep Tab from moving the focus; here it listens on the picture alone, which then
+// has to have the focus (app/web/page_input.js keeps Tab from it). Its window listeners come back with each
+// glfwInit; the canvas's stay, the same functions each run, so they are added once.
+EM_JS(void, listenForKeysOnThePicture, (), {
+    const canvas = Module['canvas'];
+    const listeners = {keydown : GLFW.onKeydown, keypress : GLFW.onKeyPress, keyup : GLFW.onKeyup};
+    Object.keys(listeners).forEach(function(type) {
+        window.removeEventListener(type, listeners[type], true);
+        canvas.addEventListener(type, listeners[type], true);
+    });
+    // The keys held in the picture are released as the focus leaves it, since their release goes elsewhere.
+    canvas.addEventListener('blur', GLFW.onBlur, true);
+});
+
 namespace {
 
 void scrollInDesktopNotches(GLFWwindow* window, double /*xOffset*/, double /*yOffset*/) {
@@ -80,8 +95,9 @@ void animationFrame() {
 } // namespace
 
 void installInput(GLFWwindow* window) {
-    // The browser asks for the pointer lock here; it is granted only once the page is clicked.
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    // The cursor is captured by the page, on a click on the picture (app/web/page_input.js): a browser grants
+    // the pointer lock only then.
+    listenForKeysOnThePicture();
     glfwSetKeyCallback(window, handleKey);
     glfwSetCursorPosCallback(window, cursorWhileLocked);
     glfwSetScrollCallback(window, scrollInDesktopNotches);
