@@ -141,9 +141,8 @@ TunedUniforms tunedUniforms;
 const char* const tunedUniformNames[3] = {"ambientIntensity", "diffuseIntensity", "specularIntensity"};
 
 EM_JS(void, tellTunedUniforms, (int ambient, int diffuse, int specular), {
-    Module['tunedUniforms'] = {ambient : ambient != 0, diffuse : diffuse != 0, specular : specular != 0};
     if (Module['onTunedUniforms']) {
-        Module['onTunedUniforms'](Module['tunedUniforms']);
+        Module['onTunedUniforms']({ambient : ambient != 0, diffuse : diffuse != 0, specular : specular != 0});
     }
 });
 
