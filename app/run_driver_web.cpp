@@ -1,6 +1,6 @@
-// The browser's run: the frames as the page's animation frames, each reported to the page. The wheel
-// arrives in browser units and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around
-// only while the page holds the pointer lock.
+// The browser's run: the frames as the page's animation frames, each reported to the page. The keys come
+// from the picture alone, the wheel arrives in browser units and becomes desktop notches
+// (app/browser_wheel.hpp), and the mouse looks around only while the page holds the pointer lock.
 #include "app/run_driver.hpp"
 
 #include <GLFW/glfw3.h>
@@ -32,7 +32,9 @@ EM_JS(void, reportRunEnded, (), {
 // emscripten's GLFW listens for keys on the whole window, where it would take the keys typed into the page's
 // controls and editor and keep Tab from moving the focus; here it listens on the picture alone, which then
 // has to have the focus (app/web/page_input.js keeps Tab from it). Its window listeners come back with each
-// glfwInit; the canvas's stay, the same functions each run, so they are added once.
+// glfwInit; adding the same functions to the canvas again changes nothing. The keys held are released as
+// the focus leaves the picture by GLFW's own blur listener, which the window keeps: it listens in the
+// capture phase, so it hears the picture's blur too.
 EM_JS(void, listenForKeysOnThePicture, (), {
     const canvas = Module['canvas'];
     const listeners = {keydown : GLFW.onKeydown, keypress : GLFW.onKeyPress, keyup : GLFW.onKeyup};
@@ -40,8 +42,6 @@ EM_JS(void, listenForKeysOnThePicture, (), {
         window.removeEventListener(type, listeners[type], true);
         canvas.addEventListener(type, listeners[type], true);
     });
-    // The keys held in the picture are released as the focus leaves it, since their release goes elsewhere.
-    canvas.addEventListener('blur', GLFW.onBlur, true);
 });
 
 namespace {
