@@ -45,18 +45,27 @@ EM_JS(void, showProgramState,
       });
 
 // What the page would otherwise have to repeat: the type count, the key codes its buttons send, the shader
-// files it shows and writes, and the light's orbit.
+// files it shows and writes, the light's orbit, the sliders' ranges and start values in their steps (each
+// [least, most, start]: the exponent's log, tenths of an intensity) and the rows of its Keys pane.
 EM_JS(void, tellPageFacts,
       (int typeCount, int keyR, int keyS, int keyM, int keyP, const char* vertexFile,
-       const char* fragmentFile, double orbitSeconds),
+       const char* fragmentFile, double orbitSeconds, const int* sliderSteps),
       {
+          const steps = function(slider) {
+              return Array.from(
+                  HEAP32.subarray((sliderSteps >> 2) + 3 * slider, (sliderSteps >> 2) + 3 * slider + 3));
+          };
           Module['programFacts'] = {
               typeCount,
               keyCodes : {R : keyR, S : keyS, M : keyM, P : keyP},
               shaderFiles : {vertex : UTF8ToString(vertexFile), fragment : UTF8ToString(fragmentFile)},
-              orbitSeconds
+              orbitSeconds,
+              sliders : {exponent : steps(0), ambient : steps(1), diffuse : steps(2), specular : steps(3)},
+              controls : []
           };
       });
+EM_JS(void, tellPageControl, (const char* input, const char* effect),
+      { Module['programFacts']['controls'].push([ UTF8ToString(input), UTF8ToString(effect) ]); });
 
 // One error of the last build, for the editor to mark.
 EM_JS(void, tellBuildError, (const char* stage, int line, const char* message),
@@ -65,19 +74,46 @@ EM_JS(void, startBuildReport, (), { Module['buildErrors'] = []; });
 
 namespace {
 
-// The scene's time as the page sets it (programState's pageClock): running on from the windowing library's
-// clock, or standing still.
+// The page's hold on the scene's time: the windowing library's clock less offset, or standing still at
+// pausedAt. It becomes the scene clock at the page's first use of it in a run.
+struct PageClock {
+    bool installed = false;
+    bool paused = false;
+    double pausedAt = 0.0;
+    double offset = 0.0;
+};
+
+// The split view: the picture's right half drawn as another rendering type, at the same moment and from the
+// same camera as the left half's type.
+struct PageSplit {
+    bool on = false;
+    int rightType = 7;
+};
+
+// What the page holds over a run beyond programState, made afresh with it for a new run (pageRestart).
+struct PageRecord {
+    PageClock clock;
+    PageSplit split;
+};
+PageRecord page;
+
+// The scene's time as the page sets it: running on from the windowing library's clock, or standing still.
 double pageSceneClock() {
-    return pageClock.paused ? pageClock.pausedAt : glfwGetTime() - pageClock.offset;
+    return page.clock.paused ? page.clock.pausedAt : glfwGetTime() - page.clock.offset;
 }
 
 // Installed on the page's first use of the clock in a run; until then the scene runs on glfwGetTime, which
 // this continues without a jump.
 void takeClock() {
-    if (!pageClock.installed) {
-        pageClock.installed = true;
+    if (!page.clock.installed) {
+        page.clock.installed = true;
         installSceneClock(pageSceneClock);
     }
+}
+
+// A tuned intensity in the sliders' steps: tenths.
+int intensitySteps(float intensity) {
+    return static_cast<int>(std::lround(intensity / intensityStep));
 }
 
 // The keys the panel's buttons stand for, handed to the key callback as the keyboard would.
@@ -105,9 +141,8 @@ TunedUniforms tunedUniforms;
 const char* const tunedUniformNames[3] = {"ambientIntensity", "diffuseIntensity", "specularIntensity"};
 
 EM_JS(void, tellTunedUniforms, (int ambient, int diffuse, int specular), {
-    Module['tunedUniforms'] = {ambient : ambient != 0, diffuse : diffuse != 0, specular : specular != 0};
     if (Module['onTunedUniforms']) {
-        Module['onTunedUniforms'](Module['tunedUniforms']);
+        Module['onTunedUniforms']({ambient : ambient != 0, diffuse : diffuse != 0, specular : specular != 0});
     }
 });
 
@@ -146,7 +181,7 @@ void keepResourcesForPage(ProgramResources* resources) {
 }
 
 void drawPageFrame(void (*frame)()) {
-    if (!pageSplit.on || runResources == nullptr || sceneClock == nullptr) {
+    if (!page.split.on || runResources == nullptr || sceneClock == nullptr) {
         frame();
         return;
     }
@@ -164,7 +199,7 @@ void drawPageFrame(void (*frame)()) {
     const int width = viewport[2];
     const int height = viewport[3];
     const int leftType = lightingTuning.renderingType;
-    lightingTuning.renderingType = pageSplit.rightType;
+    lightingTuning.renderingType = page.split.rightType;
     glEnable(GL_SCISSOR_TEST);
     glScissor(width / 2, 0, width - width / 2, height);
     renderFrame(runResources->frameResources(window));
@@ -181,8 +216,8 @@ void reportStateToPage() {
     const LightingTuning& tuning = lightingTuning;
     showProgramState(tuning.renderingType, inputFlags.toggleS, inputFlags.toggleM, inputFlags.wireframeHeld,
                      tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity,
-                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), pageClock.paused,
-                     pageSplit.on, pageSplit.rightType);
+                     tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), page.clock.paused,
+                     page.split.on, page.split.rightType);
     setTunedUniforms();
 }
 
@@ -198,9 +233,9 @@ EMSCRIPTEN_KEEPALIVE void pageSelectRenderingType(int type) {
 // The split view on (1) or off (0), its right half drawn as rendering type rightType; a type outside 1 to the
 // type count leaves the right half's type as it was.
 EMSCRIPTEN_KEEPALIVE void pageSplitView(int on, int rightType) {
-    pageSplit.on = on != 0;
+    page.split.on = on != 0;
     if (rightType >= 1 && rightType <= renderingTypeCount) {
-        pageSplit.rightType = rightType;
+        page.split.rightType = rightType;
     }
 }
 
@@ -227,8 +262,7 @@ EMSCRIPTEN_KEEPALIVE int pageTune(int value, int notches) {
     }
     const LightingTuning& tuning = lightingTuning;
     const float intensities[3] = {tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity};
-    return value == 0 ? tuning.specularShiny_log
-                      : static_cast<int>(std::lround(intensities[value - 1] * 10.0f));
+    return value == 0 ? tuning.specularShiny_log : intensitySteps(intensities[value - 1]);
 }
 
 // A wheel over the picture while the focus was elsewhere: the modifiers the program's keys never saw, taken
@@ -256,7 +290,7 @@ EMSCRIPTEN_KEEPALIVE void pageSetCamera(double x, double y, double z, double yaw
             return;
         }
     }
-    if (std::fabs(pitch) > pitchLimit || zoom < 1.0 || zoom > 120.0) {
+    if (std::fabs(pitch) > pitchLimit || zoom < minZoom || zoom > maxZoom) {
         return;
     }
     camera.position = {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)};
@@ -276,25 +310,25 @@ EMSCRIPTEN_KEEPALIVE void pageResetCamera() {
 // Stops the scene's clock where it is (paused 1), or lets it run on from there (0).
 EMSCRIPTEN_KEEPALIVE void pagePauseClock(int pause) {
     takeClock();
-    if ((pause != 0) == pageClock.paused) {
+    if ((pause != 0) == page.clock.paused) {
         return;
     }
     if (pause != 0) {
-        pageClock.pausedAt = pageSceneClock();
-        pageClock.paused = true;
+        page.clock.pausedAt = pageSceneClock();
+        page.clock.paused = true;
     } else {
-        pageClock.offset = glfwGetTime() - pageClock.pausedAt;
-        pageClock.paused = false;
+        page.clock.offset = glfwGetTime() - page.clock.pausedAt;
+        page.clock.paused = false;
     }
 }
 
 // Puts the scene at a moment, paused or running on from it.
 EMSCRIPTEN_KEEPALIVE void pageSetClock(double seconds) {
     takeClock();
-    if (pageClock.paused) {
-        pageClock.pausedAt = seconds;
+    if (page.clock.paused) {
+        page.clock.pausedAt = seconds;
     } else {
-        pageClock.offset = glfwGetTime() - seconds;
+        page.clock.offset = glfwGetTime() - seconds;
     }
 }
 
@@ -321,8 +355,18 @@ EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
 }
 
 EMSCRIPTEN_KEEPALIVE void pageAskFacts() {
+    const LightingTuning start;
+    const int sliderSteps[4][3] = {
+        {minShinyLog, maxShinyLog, start.specularShiny_log},
+        {intensitySteps(minIntensity), intensitySteps(maxIntensity), intensitySteps(start.ambientIntensity)},
+        {intensitySteps(minIntensity), intensitySteps(maxIntensity), intensitySteps(start.diffuseIntensity)},
+        {intensitySteps(minIntensity), intensitySteps(maxIntensity), intensitySteps(start.specularIntensity)},
+    };
     tellPageFacts(renderingTypeCount, GLFW_KEY_R, GLFW_KEY_S, GLFW_KEY_M, GLFW_KEY_P, vertexShaderFile,
-                  fragmentShaderFile, scenePeriodSeconds);
+                  fragmentShaderFile, scenePeriodSeconds, &sliderSteps[0][0]);
+    for (const Control& control : controls) {
+        tellPageControl(control.input, control.effect);
+    }
 }
 
 // After the program has ended: runs it again from its start, in the same page, with the program's state
@@ -336,6 +380,7 @@ EMSCRIPTEN_KEEPALIVE int pageRestart() {
         return 0;
     }
     programState = ProgramState{};
+    page = PageRecord{};
     return startRun() == 0 ? 1 : 0;
 }
 

@@ -6,7 +6,8 @@
 struct GLFWwindow;
 class ProgramResources;
 
-// Hides and captures the cursor, then installs the key, cursor and scroll callbacks, in that order.
+// Hides and captures the cursor (in the browser the page does, on a click on the picture), then installs the
+// key, cursor and scroll callbacks, in that order.
 void installInput(GLFWwindow* window);
 
 // Lets the page around the program act on the run (the browser's panel and shader editor), and start a

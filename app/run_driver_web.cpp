@@ -1,6 +1,6 @@
-// The browser's run: the frames as the page's animation frames, each reported to the page. The wheel
-// arrives in browser units and becomes desktop notches (app/browser_wheel.hpp), and the mouse looks around
-// only while the page holds the pointer lock.
+// The browser's run: the frames as the page's animation frames, each reported to the page. The keys come
+// from the picture alone, the wheel arrives in browser units and becomes desktop notches
+// (app/browser_wheel.hpp), and the mouse looks around only while the page holds the pointer lock.
 #include "app/run_driver.hpp"
 
 #include <GLFW/glfw3.h>
@@ -27,6 +27,21 @@ EM_JS(void, reportRunEnded, (), {
     if (Module['onProgramEnded']) {
         Module['onProgramEnded']();
     }
+});
+
+// emscripten's GLFW listens for keys on the whole window, where it would take the keys typed into the page's
+// controls and editor and keep Tab from moving the focus; here it listens on the picture alone, which then
+// has to have the focus (app/web/page_input.js keeps Tab from it). Its window listeners come back with each
+// glfwInit; adding the same functions to the canvas again changes nothing. The keys held are released as
+// the focus leaves the picture by GLFW's own blur listener, which the window keeps: it listens in the
+// capture phase, so it hears the picture's blur too.
+EM_JS(void, listenForKeysOnThePicture, (), {
+    const canvas = Module['canvas'];
+    const listeners = {keydown : GLFW.onKeydown, keypress : GLFW.onKeyPress, keyup : GLFW.onKeyup};
+    Object.keys(listeners).forEach(function(type) {
+        window.removeEventListener(type, listeners[type], true);
+        canvas.addEventListener(type, listeners[type], true);
+    });
 });
 
 namespace {
@@ -80,8 +95,9 @@ void animationFrame() {
 } // namespace
 
 void installInput(GLFWwindow* window) {
-    // The browser asks for the pointer lock here; it is granted only once the page is clicked.
-    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    // The cursor is captured by the page, on a click on the picture (app/web/page_input.js): a browser grants
+    // the pointer lock only then.
+    listenForKeysOnThePicture();
     glfwSetKeyCallback(window, handleKey);
     glfwSetCursorPosCallback(window, cursorWhileLocked);
     glfwSetScrollCallback(window, scrollInDesktopNotches);

@@ -27,6 +27,17 @@ struct LightingTuning {
 
 constexpr int renderingTypeCount = 11;
 
+// A row of the controls' table, as the page's Keys pane shows it (app/browser_page.cpp hands it the rows):
+// what is pressed or turned, what it does, and the key whose press the key callback answers (0 where the
+// frame reads the keys, input/camera.cpp, or the wheel's callback answers, input/scroll_tuning.cpp).
+struct Control {
+    const char* input;
+    const char* effect;
+    int key;
+};
+
+extern const Control controls[15];
+
 // GLFW key callback. Repeats change nothing; scancode and mods are unused, since the modifier flags
 // follow the modifier keys' own events.
 void handleKey(GLFWwindow* window, int key, int scancode, int action, int mods);

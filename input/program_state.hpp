@@ -1,5 +1,5 @@
 // The state the callbacks and the frames share, in one record: the interaction flags, the lighting tuning,
-// the camera with its mouse-look memory, the frame timing and the scene's clocks. The names the code uses
+// the camera with its mouse-look memory, the frame timing and the scene's clock. The names the code uses
 // are references into the one record, so the whole of it is reset, saved or restored by one assignment,
 // as a new run (the page's Run again) resets it.
 #pragma once
@@ -9,22 +9,6 @@
 
 // Seconds since glfwInit, read afresh for every use.
 using SceneClock = double (*)();
-
-// The page's hold on the scene's time (the browser's panel): the windowing library's clock less offset, or
-// standing still at pausedAt. It becomes the scene clock at the page's first use of it.
-struct PageClock {
-    bool installed = false;
-    bool paused = false;
-    double pausedAt = 0.0;
-    double offset = 0.0;
-};
-
-// The page's split view (the browser's panel): the picture's right half drawn as another rendering type, at
-// the same moment and from the same camera as the left half's type.
-struct PageSplit {
-    bool on = false;
-    int rightType = 7;
-};
 
 struct ProgramState {
     InputFlags inputFlags;
@@ -38,10 +22,8 @@ struct ProgramState {
     // Seconds between the starts of the last two frames, and the clock reading at the start of the last one.
     float frameDelta = 0.0f;
     float lastFrameTime = 0.0f;
-    // The clock the scene is drawn at (installSceneClock, render/scene_drawing.hpp), and the page's.
+    // The clock the scene is drawn at (installSceneClock, render/scene_drawing.hpp).
     SceneClock sceneClock = nullptr;
-    PageClock pageClock;
-    PageSplit pageSplit;
 };
 
 extern ProgramState programState;
@@ -56,5 +38,3 @@ inline float& lastCursorY = programState.lastCursorY;
 inline float& frameDelta = programState.frameDelta;
 inline float& lastFrameTime = programState.lastFrameTime;
 inline SceneClock& sceneClock = programState.sceneClock;
-inline PageClock& pageClock = programState.pageClock;
-inline PageSplit& pageSplit = programState.pageSplit;

@@ -7,17 +7,10 @@
 
 namespace {
 
-constexpr float minZoom = 1.0f;
-constexpr float maxZoom = 120.0f;
-constexpr float minIntensity = 0.1f;
-constexpr float maxIntensity = 1.0f;
-constexpr int minShinyLog = 1;
-constexpr int maxShinyLog = 8;
-
 // The step is taken in double, then narrowed once and clamped. 0.1f widened, so a step is
 // 0.100000001490116 per unit of offset.
 void stepIntensity(float& intensity, double yoffset) {
-    const double step = yoffset * static_cast<double>(0.1f);
+    const double step = yoffset * static_cast<double>(intensityStep);
     intensity = static_cast<float>(static_cast<double>(intensity) + step);
     if (intensity < minIntensity) {
         intensity = minIntensity;

@@ -114,7 +114,8 @@ document.getElementById('restart').addEventListener('click', () => {
 // The tuning sliders: each step one notch through the program's own scroll tuning, so that the values and
 // the echo lines are the wheel's. The program says where the value stands (0 notches) and where the
 // notches took it.
-['exponent', 'ambient', 'diffuse', 'specular'].forEach((name, index) => {
+const tunedSliders = ['exponent', 'ambient', 'diffuse', 'specular'];
+tunedSliders.forEach((name, index) => {
     const slider = document.getElementById('tune-' + name);
     slider.addEventListener('input', onRunning(() => {
         const now = Module._pageTune(index, 0);
@@ -123,3 +124,18 @@ document.getElementById('restart').addEventListener('click', () => {
 });
 
 document.getElementById('reset-camera').addEventListener('click', onRunning(() => Module._pageResetCamera()));
+
+// What the program's facts say of its controls, once it draws: the sliders' ranges and start values (in
+// their steps) and the Keys pane's rows.
+panelStarted.push(() => {
+    for (const name of tunedSliders) {
+        const [least, most, start] = facts.sliders[name];
+        Object.assign(document.getElementById('tune-' + name), {min: String(least), max: String(most),
+                                                                 value: String(start)});
+    }
+    document.querySelector('#keys tbody').replaceChildren(...facts.controls.map((cells) => {
+        const row = document.createElement('tr');
+        row.append(...cells.map((text) => Object.assign(document.createElement('td'), {textContent: text})));
+        return row;
+    }));
+});

@@ -15,52 +15,16 @@ new MutationObserver(() => {
     }
 }).observe(canvas, {attributes: true, attributeFilter: ['width', 'height']});
 
-// The program hears the keys typed into the picture and nothing else: keys in the page's controls, its
-// editor, or the page itself (after a missed click) are the learner's. Tab never reaches it (its library
-// would keep Tab from moving the focus). The program's keyboard listeners (emscripten's GLFW listens on
-// the window) are registered through this wrapper.
-function keysReachProgram(event) {
-    return event.target === canvas && event.key !== 'Tab';
+// The program hears the keys typed into the picture and nothing else (the browser's run driver,
+// app/run_driver_web.cpp, has its windowing library listen on the picture alone). Tab never reaches it: its
+// library would keep Tab from moving the focus. This listener comes before the library's on the canvas.
+for (const type of ['keydown', 'keypress', 'keyup']) {
+    canvas.addEventListener(type, (event) => {
+        if (event.key === 'Tab') {
+            event.stopImmediatePropagation();
+        }
+    }, true);
 }
-const keyEventTypes = new Set(['keydown', 'keypress', 'keyup']);
-const keyListeners = new Map();
-// The key codes the program holds as pressed: released for it when the canvas loses the focus, since their
-// release then goes elsewhere.
-const keysHeldByProgram = new Set();
-const addWindowListener = window.addEventListener.bind(window);
-const removeWindowListener = window.removeEventListener.bind(window);
-window.addEventListener = (type, listener, options) => {
-    if (keyEventTypes.has(type) && typeof listener === 'function') {
-        if (!keyListeners.has(listener)) {
-            keyListeners.set(listener, {type, wrapped: (event) => {
-                if (keysReachProgram(event)) {
-                    listener(event);
-                }
-            }});
-        }
-        return addWindowListener(type, keyListeners.get(listener).wrapped, options);
-    }
-    return addWindowListener(type, listener, options);
-};
-window.removeEventListener = (type, listener, options) =>
-    removeWindowListener(type, keyListeners.get(listener)?.wrapped ?? listener, options);
-
-addWindowListener('keydown', (event) => {
-    if (keysReachProgram(event)) {
-        keysHeldByProgram.add(event.keyCode);
-    }
-}, true);
-addWindowListener('keyup', (event) => keysHeldByProgram.delete(event.keyCode), true);
-canvas.addEventListener('blur', () => {
-    for (const keyCode of keysHeldByProgram) {
-        for (const [listener, {type}] of keyListeners) {
-            if (type === 'keyup') {
-                listener({type: 'keyup', keyCode, target: canvas, preventDefault() {}});
-            }
-        }
-    }
-    keysHeldByProgram.clear();
-});
 
 // Over the canvas the program's keys and wheel are its own: no Ctrl+wheel zoom, Shift+wheel sideways scroll,
 // Alt menu or arrow-key scrolling. The wheel listener runs before the program's, so that the program sees the
@@ -97,24 +61,12 @@ for (const type of ['keydown', 'keyup']) {
 canvas.addEventListener('contextmenu', (event) => event.preventDefault());
 canvas.addEventListener('mousedown', () => canvas.focus());
 
-// The mouse is captured by a click on the picture only: the program's start-up request (at the first start,
-// and at "Run again", whose click would otherwise grant it) is refused, and once the program has ended or
-// failed a click captures nothing.
-let canvasClickUnderway = false;
+// The mouse is captured by a click on the picture while the program runs, and only so: the program asks for
+// no capture itself, and once it has ended or failed a click captures nothing.
 canvas.addEventListener('click', () => {
-    canvasClickUnderway = true;
-    setTimeout(() => {
-        canvasClickUnderway = false;
-    }, 0);
-}, true);
-const requestPointerLock = canvas.requestPointerLock.bind(canvas);
-canvas.requestPointerLock = function () {
-    if (!canvasClickUnderway || pageSettled()) {
-        return undefined;
+    const running = Module.framesDrawn > 0 && !Module.programEnded && !pageSettled();
+    if (!running || document.pointerLockElement === canvas) {
+        return;
     }
-    const request = requestPointerLock();
-    if (request && request.catch) {
-        request.catch(() => {});
-    }
-    return request;
-};
+    canvas.requestPointerLock()?.catch?.(() => {});
+});

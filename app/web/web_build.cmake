@@ -76,6 +76,23 @@ add_custom_command(
     VERBATIM)
 add_custom_target(shader_viewer DEPENDS ${BRIGHTVALE_EDITOR_BUILD}/editor.js)
 
+# The runtime's methods the page calls, as the page's contract names them (app/web/page_contract.json).
+set(BRIGHTVALE_PAGE_CONTRACT ${CMAKE_SOURCE_DIR}/app/web/page_contract.json)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRIGHTVALE_PAGE_CONTRACT})
+file(READ ${BRIGHTVALE_PAGE_CONTRACT} page_contract)
+string(JSON page_contract_names GET "${page_contract}" names)
+string(JSON page_contract_count LENGTH "${page_contract_names}")
+set(BRIGHTVALE_RUNTIME_METHODS)
+math(EXPR page_contract_last "${page_contract_count} - 1")
+foreach(index RANGE ${page_contract_last})
+    string(JSON name MEMBER "${page_contract_names}" ${index})
+    string(JSON exported ERROR_VARIABLE not_exported GET "${page_contract_names}" ${name} exported)
+    if(exported STREQUAL "ON")
+        list(APPEND BRIGHTVALE_RUNTIME_METHODS ${name})
+    endif()
+endforeach()
+list(JOIN BRIGHTVALE_RUNTIME_METHODS "," BRIGHTVALE_RUNTIME_METHODS)
+
 # add_page(TARGET DIRECTORY [SOURCES...] [LINK_OPTIONS...]): the program as DIRECTORY/Brightvale_Lighting_Maps.html
 # with the shader pair and resources/ preloaded.
 function(add_page target directory)
@@ -90,8 +107,7 @@ function(add_page target directory)
         -sMIN_WEBGL_VERSION=2
         -sMAX_WEBGL_VERSION=2
         -sALLOW_MEMORY_GROWTH=1
-        # The page reads the shader pair from the bundle for its viewer.
-        -sEXPORTED_RUNTIME_METHODS=FS
+        -sEXPORTED_RUNTIME_METHODS=${BRIGHTVALE_RUNTIME_METHODS}
         -sMINIFY_HTML=0
         ${PAGE_LINK_OPTIONS}
         "SHELL:--shell-file ${BRIGHTVALE_SHELL}"

@@ -134,3 +134,32 @@ test('the browser does not act on the wheel and Alt over the canvas', async () =
     assert.deepEqual(page.lines.slice(1), [specular('0.6'), ambient('0.2'), diffuse('1')]);
     await page.close();
 });
+
+// A key held in the picture is released for the program when the focus leaves the picture, since its release
+// then goes elsewhere: the arrow key's flight stops there, and does not start again with the focus back.
+test('a key held as the focus leaves the picture is released for the program', async () => {
+    const page = await browser.openPage({clock: 0.6});
+    await page.waitUntilRunning();
+    const position = () => page.page.evaluate(() => {
+        Module._pageAskCamera();
+        return [Module.camera.x, Module.camera.y, Module.camera.z];
+    });
+    await page.page.focus('#canvas');
+    const start = await position();
+    await page.page.keyboard.down('ArrowUp');
+    await page.waitForFrames(3);
+    const flying = await position();
+    assert.notDeepEqual(flying, start, 'the held arrow key moves the camera');
+
+    await page.page.focus('#pause');
+    await page.waitForFrames(1);
+    const left = await position();
+    await page.waitForFrames(3);
+    assert.deepEqual(await position(), left, 'the flight stopped as the focus left the picture');
+    await page.page.keyboard.up('ArrowUp');
+    await page.page.focus('#canvas');
+    await page.waitForFrames(3);
+    assert.deepEqual(await position(), left, 'and did not start again with the focus back');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
