@@ -2,9 +2,8 @@
 #include "gl/browser_glsl_es_rewrite.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
-#include <utility>
+#include <regex>
 
 namespace {
 
@@ -92,19 +91,98 @@ std::size_t closingParenthesis(const std::string& text, std::size_t open) {
     return std::string::npos;
 }
 
-const std::string loopCounter = "brightvaleLoopIterations";
+std::string loopCounter(std::size_t index) {
+    return "brightvaleLoop" + std::to_string(index + 1);
+}
 
-std::string budgetTest() {
-    return "(++" + loopCounter + " <= " + std::to_string(glslEsLoopBudget) + ")";
+std::string budgetTest(std::size_t index) {
+    return "(++" + loopCounter(index) + " <= " + std::to_string(glslEsLoopBudget) + ")";
+}
+
+// The text with its comments taken for blanks, blanks run together into one space and none at the ends.
+std::string squeezed(const std::string& text) {
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const bool comment = skipComment(text, at);
+        const bool blank = comment || isBlank(text[at]) || text[at] == '\n';
+        if (!blank) {
+            out += text[at];
+        } else if (!out.empty() && out.back() != ' ') {
+            out += ' ';
+        }
+        at += comment ? 0 : 1;
+    }
+    if (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// Whether a condition, squeezed, always holds: empty, or true in any number of parentheses.
+bool alwaysHolds(std::string condition) {
+    while (condition.size() >= 2 && condition.front() == '(' && condition.back() == ')' &&
+           closingParenthesis(condition, 0) == condition.size() - 1) {
+        condition = squeezed(condition.substr(1, condition.size() - 2));
+    }
+    return condition.empty() || condition == "true";
+}
+
+// The passes of "for (int i = a; i OP b; STEP)" with integer literals a and b and a step of ++, --, += k or
+// -= k (k a literal): -1 where the parts are not of that form, more than the budget where it never ends.
+long long literalPasses(const std::string& init, const std::string& condition, const std::string& step) {
+    static const std::regex initForm(R"(^(?:int )?([A-Za-z_]\w*) ?= ?(-?\d{1,9})$)");
+    static const std::regex conditionForm(R"(^([A-Za-z_]\w*) ?(<=|<|>=|>|!=) ?(-?\d{1,9})$)");
+    static const std::regex stepForm(R"(^(\+\+|--) ?([A-Za-z_]\w*)$|^([A-Za-z_]\w*) ?(\+\+|--)$|)"
+                                     R"(^([A-Za-z_]\w*) ?(\+=|-=) ?(\d{1,9})$)");
+    std::smatch i;
+    std::smatch c;
+    std::smatch s;
+    if (!std::regex_match(init, i, initForm) || !std::regex_match(condition, c, conditionForm) ||
+        !std::regex_match(step, s, stepForm)) {
+        return -1;
+    }
+    const std::string counter = i[1];
+    long long by = 0;
+    if (s[2].matched) {
+        by = s[1] == "++" ? 1 : -1;
+    } else if (s[3].matched) {
+        by = s[4] == "++" ? 1 : -1;
+    } else {
+        by = (s[6] == "+=" ? 1 : -1) * std::stoll(s[7]);
+    }
+    const std::string stepped = s[2].matched ? s[2] : s[3].matched ? s[3] : s[5];
+    if (c[1] != counter || stepped != counter) {
+        return -1;
+    }
+    const long long endless = static_cast<long long>(glslEsLoopBudget) + 1;
+    const long long from = std::stoll(i[2]);
+    const long long to = std::stoll(c[3]);
+    const std::string op = c[2];
+    if (op == "!=") {
+        const long long distance = to - from;
+        if (distance == 0) {
+            return 0;
+        }
+        return by != 0 && distance % by == 0 && distance / by > 0 ? distance / by : endless;
+    }
+    const bool upwards = op[0] == '<';
+    const long long span = (upwards ? to - from : from - to) + (op.size() == 2 ? 1 : 0);
+    if (span <= 0) {
+        return 0;
+    }
+    const long long stride = upwards ? by : -by;
+    return stride <= 0 ? endless : (span + stride - 1) / stride;
 }
 
 } // namespace
 
-std::string boundLoops(const std::string& text, bool* bounded) {
+std::string boundLoops(const std::string& text, std::vector<BoundedLoop>* loops) {
     std::string out;
     out.reserve(text.size());
-    *bounded = false;
     std::size_t at = 0;
+    std::size_t counted = 0; // the text up to here has had its lines counted
+    int line = 1;
+    std::size_t count = 0;
     while (at < text.size()) {
         const std::size_t start = at;
         if (skipComment(text, at)) {
@@ -155,27 +233,39 @@ std::string boundLoops(const std::string& text, bool* bounded) {
             conditionStart = semicolons[0] + 1;
             conditionEnd = semicolons[1];
         }
+        const std::string condition = squeezed(text.substr(conditionStart, conditionEnd - conditionStart));
+        bool passesBudget = alwaysHolds(condition);
+        if (!passesBudget && word == "for") {
+            passesBudget =
+                literalPasses(squeezed(text.substr(open + 1, conditionStart - 1 - (open + 1))), condition,
+                              squeezed(text.substr(conditionEnd + 1, close - conditionEnd - 1))) >
+                glslEsLoopBudget;
+        }
+        line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
+                                            text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
+        counted = start;
+        const std::size_t index = count++;
+        loops->push_back({line, squeezed(text.substr(start, close + 1 - start)), passesBudget});
+
         while (conditionStart < conditionEnd &&
                (isBlank(text[conditionStart]) || text[conditionStart] == '\n')) {
             ++conditionStart;
         }
-        const bool empty = conditionStart == conditionEnd;
         out.append(text, at, conditionStart - at);
-        if (empty) {
-            out += budgetTest();
+        if (conditionStart == conditionEnd) {
+            out += budgetTest(index);
         } else {
             out += "(";
             out.append(text, conditionStart, conditionEnd - conditionStart);
-            out += ") && " + budgetTest();
+            out += ") && " + budgetTest(index);
         }
         out.append(text, conditionEnd, close + 1 - conditionEnd);
         at = close + 1;
-        *bounded = true;
     }
     return out;
 }
 
-std::string rewriteForGlslEs(const std::string& source) {
+std::string rewriteForGlslEs(const std::string& source, std::vector<BoundedLoop>* loops) {
     std::size_t lineStart = 0;
     int lineNumber = 1;
     while (lineStart < source.size()) {
@@ -212,9 +302,17 @@ std::string rewriteForGlslEs(const std::string& source) {
                 }
                 at = end;
             }
-            // Its own step: every loop of the text gets the iteration budget, counted per invocation.
-            bool bounded = false;
+            // Its own step: every loop of the text gets its budget of passes, counted per invocation.
+            std::vector<BoundedLoop> bounded;
             const std::string rest = boundLoops(source.substr(restStart), &bounded);
+            std::string counters;
+            for (std::size_t i = 0; i < bounded.size(); ++i) {
+                counters += (i == 0 ? "int " : " int ") + loopCounter(i) + " = 0;";
+                bounded[i].line += restLine - 1;
+            }
+            if (loops != nullptr) {
+                loops->insert(loops->end(), bounded.begin(), bounded.end());
+            }
             std::string directives = source.substr(afterVersion, restStart - afterVersion);
             if (!directives.empty() && directives.back() != '\n') {
                 directives += '\n';
@@ -223,8 +321,8 @@ std::string rewriteForGlslEs(const std::string& source) {
                                        "precision highp float;\n"
                                        "precision highp int;\n"
                                        "precision highp sampler2D;\n" +
-                                       (bounded ? "int " + loopCounter + " = 0;\n" : std::string()) +
-                                       "#line " + std::to_string(restLine) + "\n";
+                                       (counters.empty() ? std::string() : counters + "\n") + "#line " +
+                                       std::to_string(restLine) + "\n";
             return source.substr(0, lineStart) + header + rest;
         }
         if (lastLine) {
@@ -234,48 +332,4 @@ std::string rewriteForGlslEs(const std::string& source) {
         ++lineNumber;
     }
     return source;
-}
-
-namespace {
-
-// Each line of the shipped fragment shader that the browser's guards replace, and its replacement.
-const std::array<std::pair<const char*, const char*>, 2> shippedFragmentGuards = {{
-    {"    return texture(map, used ? texCoord : unused);",
-     "    if (used) { return texture(map, texCoord); } return vec4(0.0);"},
-    {"    return texture(map, used ? texCoord : unused, rimBlur);",
-     "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"},
-}};
-
-// Where `line` stands alone in `text` (a whole line, once), or npos.
-std::size_t onlyLine(const std::string& text, const std::string& line) {
-    std::size_t found = std::string::npos;
-    for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
-        const bool starts = at == 0 || text[at - 1] == '\n';
-        const std::size_t end = at + line.size();
-        const bool ends = end == text.size() || text[end] == '\n' || text[end] == '\r';
-        if (starts && ends) {
-            if (found != std::string::npos) {
-                return std::string::npos;
-            }
-            found = at;
-        }
-    }
-    return found;
-}
-
-} // namespace
-
-std::string guardShippedFragmentShader(const std::string& source, const std::string& shipped) {
-    if (source != shipped) {
-        return source;
-    }
-    std::string guarded = source;
-    for (const auto& [line, replacement] : shippedFragmentGuards) {
-        const std::size_t at = onlyLine(guarded, line);
-        if (at == std::string::npos) {
-            return source;
-        }
-        guarded.replace(at, std::string(line).size(), replacement);
-    }
-    return guarded;
 }
