@@ -265,7 +265,7 @@ vec4 readIf(bool used, sampler2D map, vec2 unused)
     if (used) { return texture(map, texCoord); } return vec4(0.0);
 #else
     vec4 texel = texture(map, used ? texCoord : unused);
-    return used ? texel : vec4(0.0);
+    return texel * float(used);
 #endif
 }
 
@@ -276,7 +276,7 @@ vec4 readBlurredIf(bool used, sampler2D map, vec2 unused)
     if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);
 #else
     vec4 texel = texture(map, used ? texCoord : unused, rimBlur);
-    return used ? texel : vec4(0.0);
+    return texel * float(used);
 #endif
 }
 
