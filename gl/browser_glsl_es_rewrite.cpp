@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <map>
 #include <regex>
 
 namespace {
@@ -118,8 +119,15 @@ std::string squeezed(const std::string& text) {
     return out;
 }
 
+// The pieces of a loop head or a declaration that the patterns below look at are at most this long: longer
+// ones are not of their forms (and the pattern matcher's depth grows with what it matches).
+constexpr std::size_t longestPiece = 200;
+
 // Whether a condition, squeezed, always holds: empty, or true in any number of parentheses.
 bool alwaysHolds(std::string condition) {
+    if (condition.size() > longestPiece) {
+        return false;
+    }
     while (condition.size() >= 2 && condition.front() == '(' && condition.back() == ')' &&
            closingParenthesis(condition, 0) == condition.size() - 1) {
         condition = squeezed(condition.substr(1, condition.size() - 2));
@@ -127,36 +135,73 @@ bool alwaysHolds(std::string condition) {
     return condition.empty() || condition == "true";
 }
 
-// The passes of "for (int i = a; i OP b; STEP)" with integer literals a and b and a step of ++, --, += k or
-// -= k (k a literal): -1 where the parts are not of that form, more than the budget where it never ends.
-long long literalPasses(const std::string& init, const std::string& condition, const std::string& step) {
-    static const std::regex initForm(R"(^(?:int )?([A-Za-z_]\w*) ?= ?(-?\d{1,9})$)");
-    static const std::regex conditionForm(R"(^([A-Za-z_]\w*) ?(<=|<|>=|>|!=) ?(-?\d{1,9})$)");
+// The integer constants of a text that a loop's count may name: "const int NAME = N;" and "#define NAME N",
+// each on a line of its own.
+std::map<std::string, long long> integerConstants(const std::string& text) {
+    static const std::regex constant(R"(^\s*(?:const\s+int\s+(\w+)\s*=\s*(-?\d{1,9})\s*;|)"
+                                     R"(#\s*define\s+(\w+)\s+(-?\d{1,9}))\s*$)");
+    std::map<std::string, long long> constants;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        std::smatch found;
+        const std::string line = text.substr(at, end - at);
+        if (line.size() <= longestPiece && std::regex_match(line, found, constant)) {
+            const bool declared = found[1].matched;
+            constants[found[declared ? 1 : 3]] = std::stoll(found[declared ? 2 : 4]);
+        }
+        at = end + 1;
+    }
+    return constants;
+}
+
+// The value of an integer literal or of a name among the constants; false if it is neither.
+bool integerValue(const std::string& word, const std::map<std::string, long long>& constants,
+                  long long* value) {
+    if (!word.empty() && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
+        *value = std::stoll(word);
+        return true;
+    }
+    const auto found = constants.find(word);
+    if (found != constants.end()) {
+        *value = found->second;
+    }
+    return found != constants.end();
+}
+
+// The passes of "for (int i = a; i OP b; STEP)" with a and b integer literals or constants and a step of ++,
+// --, += k or -= k (k likewise): -1 where the parts are not of that form, more than the budget where it
+// never ends.
+long long literalPasses(const std::string& init, const std::string& condition, const std::string& step,
+                        const std::map<std::string, long long>& constants) {
+    static const std::regex initForm(R"(^(?:int )?([A-Za-z_]\w*) ?= ?(-?\d{1,9}|[A-Za-z_]\w*)$)");
+    static const std::regex conditionForm(R"(^([A-Za-z_]\w*) ?(<=|<|>=|>|!=) ?(-?\d{1,9}|[A-Za-z_]\w*)$)");
     static const std::regex stepForm(R"(^(\+\+|--) ?([A-Za-z_]\w*)$|^([A-Za-z_]\w*) ?(\+\+|--)$|)"
-                                     R"(^([A-Za-z_]\w*) ?(\+=|-=) ?(\d{1,9})$)");
+                                     R"(^([A-Za-z_]\w*) ?(\+=|-=) ?(\d{1,9}|[A-Za-z_]\w*)$)");
     std::smatch i;
     std::smatch c;
     std::smatch s;
-    if (!std::regex_match(init, i, initForm) || !std::regex_match(condition, c, conditionForm) ||
-        !std::regex_match(step, s, stepForm)) {
+    long long from = 0;
+    long long to = 0;
+    long long by = 0;
+    if (init.size() > longestPiece || condition.size() > longestPiece || step.size() > longestPiece ||
+        !std::regex_match(init, i, initForm) || !std::regex_match(condition, c, conditionForm) ||
+        !std::regex_match(step, s, stepForm) || !integerValue(i[2], constants, &from) ||
+        !integerValue(c[3], constants, &to) || (s[7].matched && !integerValue(s[7], constants, &by))) {
         return -1;
     }
     const std::string counter = i[1];
-    long long by = 0;
     if (s[2].matched) {
         by = s[1] == "++" ? 1 : -1;
     } else if (s[3].matched) {
         by = s[4] == "++" ? 1 : -1;
     } else {
-        by = (s[6] == "+=" ? 1 : -1) * std::stoll(s[7]);
+        by *= s[6] == "+=" ? 1 : -1;
     }
     const std::string stepped = s[2].matched ? s[2] : s[3].matched ? s[3] : s[5];
     if (c[1] != counter || stepped != counter) {
         return -1;
     }
     const long long endless = static_cast<long long>(glslEsLoopBudget) + 1;
-    const long long from = std::stoll(i[2]);
-    const long long to = std::stoll(c[3]);
     const std::string op = c[2];
     if (op == "!=") {
         const long long distance = to - from;
@@ -183,6 +228,7 @@ std::string boundLoops(const std::string& text, std::vector<BoundedLoop>* loops)
     std::size_t counted = 0; // the text up to here has had its lines counted
     int line = 1;
     std::size_t count = 0;
+    const std::map<std::string, long long> constants = integerConstants(text);
     while (at < text.size()) {
         const std::size_t start = at;
         if (skipComment(text, at)) {
@@ -238,14 +284,18 @@ std::string boundLoops(const std::string& text, std::vector<BoundedLoop>* loops)
         if (!passesBudget && word == "for") {
             passesBudget =
                 literalPasses(squeezed(text.substr(open + 1, conditionStart - 1 - (open + 1))), condition,
-                              squeezed(text.substr(conditionEnd + 1, close - conditionEnd - 1))) >
-                glslEsLoopBudget;
+                              squeezed(text.substr(conditionEnd + 1, close - conditionEnd - 1)),
+                              constants) > glslEsLoopBudget;
         }
         line += static_cast<int>(std::count(text.begin() + static_cast<std::ptrdiff_t>(counted),
                                             text.begin() + static_cast<std::ptrdiff_t>(start), '\n'));
         counted = start;
         const std::size_t index = count++;
-        loops->push_back({line, squeezed(text.substr(start, close + 1 - start)), passesBudget});
+        std::string head = squeezed(text.substr(start, close + 1 - start));
+        if (head.size() > longestPiece) {
+            head = head.substr(0, longestPiece) + "...";
+        }
+        loops->push_back({line, head, passesBudget});
 
         while (conditionStart < conditionEnd &&
                (isBlank(text[conditionStart]) || text[conditionStart] == '\n')) {

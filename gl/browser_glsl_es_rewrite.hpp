@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-// A loop that boundLoops bounded: where it is (line 1 is the text's first), its head as written with blanks
-// run together ("for (int i = 0; i < 9; ++i)", "while (true)"), and whether its text alone shows that it
-// runs past the budget (an empty or true condition, or a count fixed by literals above the budget). A loop
-// whose passes depend on values at run time is cut at the budget too, without that mark.
+// A loop that boundLoops bounded: where it is (line 1 is the text's first); its head as written, blanks run
+// together ("for (int i = 0; i < 9; ++i)", "while (true)"), cut after 200 characters; and whether its text
+// alone shows that it runs past the budget (an empty or true condition, or a count above the budget fixed by
+// integer literals or by the text's "const int" or "#define" integers). A loop whose passes depend on
+// values at run time is cut at the budget too, without that mark.
 struct BoundedLoop {
     int line;
     std::string head;

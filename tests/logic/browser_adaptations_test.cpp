@@ -386,6 +386,17 @@ const LoopCase loopRecordCases[] = {
      "3 \"for (int i = 1; i <= 4096; i += 1)\" within\n4 \"for (int i = 0; i <= 4096; ++i)\" passes\n"
      "5 \"for (int i = 8192; i > 0; i -= 2)\" within\n6 \"for (int i = 8192; i >= 0; i -= 2)\" passes\n"
      "7 \"for (int i = 0; i != 9000; i += 2)\" passes\n8 \"for (int i=0;i<100000;++i)\" passes\n"},
+    // Counts fixed by the text's integer constants; a float constant or a name it does not define is not
+    // known.
+    {"CountsFromConstants",
+     "const int steps = 5000;\n#define SIDE 64\n#define BIG 100000\nconst float far = 9999.0;\n"
+     "for (int i = 0; i < steps; ++i) {}\nfor (int i = SIDE; i > 0; --i) {}\nfor (int i = 0; i < 8192; i += "
+     "SIDE) {}\n"
+     "for (int i = 0; i < BIG; i++) {}\nfor (int i = 0; i < far; ++i) {}\nfor (int i = 0; i < undefinedName; "
+     "++i) {}\n",
+     "5 \"for (int i = 0; i < steps; ++i)\" passes\n6 \"for (int i = SIDE; i > 0; --i)\" within\n"
+     "7 \"for (int i = 0; i < 8192; i += SIDE)\" within\n8 \"for (int i = 0; i < BIG; i++)\" passes\n"
+     "9 \"for (int i = 0; i < far; ++i)\" within\n10 \"for (int i = 0; i < undefinedName; ++i)\" within\n"},
     // Counts that never end: stepped the wrong way, or stepping over the end of a !=.
     {"NeverEnding",
      "for (int i = 0; i < 10; --i) {}\nfor (int i = 0; i != 9; i += 2) {}\nfor (int i = 0; i > -1; i++) {}\n",
@@ -398,6 +409,15 @@ const LoopCase loopRecordCases[] = {
      "1 \"for (int i = 0; i < n; ++i)\" within\n2 \"while (x < 1.0)\" within\n"
      "3 \"for (int i = 0; j < 99999; ++i)\" within\n4 \"for (int i = 0; i < 99999; ++j)\" within\n"
      "5 \"for (float f = 0.0; f < 99999.0; f += 1.0)\" within\n"},
+    // Hostile sizes: a declaration, a condition and a head far longer than any pattern looks at are not of
+    // their forms, and the head is cut.
+    {"LongPieces",
+     "const int big = " + std::string(100000, ' ') + "99999;\nfor (int i = 0; i < big; ++i) {}\n" +
+         "while (" + std::string(50000, '(') + "true" + std::string(50000, ')') +
+         ") {}\nfor (int i = 0; i < 99999; ++i" + std::string(100000, '+') + ") {}\n",
+     "2 \"for (int i = 0; i < big; ++i)\" within\n3 \"" + ("while (" + std::string(200, '(')).substr(0, 200) +
+         "...\" within\n4 \"" + ("for (int i = 0; i < 99999; ++i" + std::string(200, '+')).substr(0, 200) +
+         "...\" within\n"},
     // A head over lines and with comments is named without them, its blanks run together.
     {"HeadOverLines", "\n\n  while\n  (\n    true // for now\n  )\n  {}\n", "3 \"while ( true )\" passes\n"},
 };
