@@ -65,10 +65,10 @@ const float rimBlur = 2.0;        // mipmap levels of extra blur for the leaf's 
 
 // ---- The draw's values, under the uniforms' names -------------------------------------------------------
 
-// Plain globals, not uniforms: this stage has only the flat inputs above (llvmpipe reads a flat input
-// faster than a uniform), and bindDrawValues gives them their uniforms' names again. A line
-// "uniform Light light;" here would define light twice; to read a uniform of your own in this stage, give
-// it a name of its own (the vertex stage's "light", "material" and "viewPos" already reach you here).
+// Plain globals, not uniforms: the vertex stage reads the uniforms "light", "material" and "viewPos" and
+// hands their values on as the flat inputs above (llvmpipe reads those faster than uniforms), and
+// bindDrawValues puts them back under the uniforms' names. So "uniform Light light;" here would define
+// light a second time: a uniform of your own in this stage needs a name of its own.
 Light light;
 Material material;
 vec3 viewPos;
@@ -262,7 +262,10 @@ vec2 unusedCoord()
 vec4 readIf(bool used, sampler2D map, vec2 unused)
 {
 #ifdef GL_ES
-    if (used) { return texture(map, texCoord); } return vec4(0.0);
+    if (used) {
+        return texture(map, texCoord);
+    }
+    return vec4(0.0);
 #else
     vec4 texel = texture(map, used ? texCoord : unused);
     return texel * float(used);
@@ -273,7 +276,10 @@ vec4 readIf(bool used, sampler2D map, vec2 unused)
 vec4 readBlurredIf(bool used, sampler2D map, vec2 unused)
 {
 #ifdef GL_ES
-    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);
+    if (used) {
+        return texture(map, texCoord, rimBlur);
+    }
+    return vec4(0.0);
 #else
     vec4 texel = texture(map, used ? texCoord : unused, rimBlur);
     return texel * float(used);
