@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <map>
-#include <regex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -135,19 +136,64 @@ bool alwaysHolds(std::string condition) {
     return condition.empty() || condition == "true";
 }
 
+// The words of a short piece of text: names, integers of at most nine digits (a minus sign that does not
+// follow a name, a number or ')' belongs to its number), and operators of one or two characters; blanks
+// separate them. Empty where a piece holds anything else (a longer number, a float).
+std::vector<std::string> wordsOf(const std::string& piece) {
+    std::vector<std::string> words;
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    for (std::size_t at = 0; at < piece.size();) {
+        const char c = piece[at];
+        if (isBlank(c) || c == '\n') {
+            ++at;
+            continue;
+        }
+        const bool operand = !words.empty() && (isNameCharacter(words.back().back()) || words.back() == ")");
+        std::size_t end = at + 1;
+        if (isNameCharacter(c) || (c == '-' && !operand && end < piece.size() && isDigit(piece[end]))) {
+            while (end < piece.size() && isNameCharacter(piece[end])) {
+                ++end;
+            }
+            const std::string word = piece.substr(at, end - at);
+            const bool number = isDigit(word[0]) || word[0] == '-';
+            if (number && (word.size() > (word[0] == '-' ? 10u : 9u) ||
+                           !std::all_of(word.begin() + (word[0] == '-' ? 1 : 0), word.end(), isDigit))) {
+                return {};
+            }
+            words.push_back(word);
+        } else {
+            const std::string two = piece.substr(at, 2);
+            const bool pair = two == "<=" || two == ">=" || two == "!=" || two == "==" || two == "++" ||
+                              two == "--" || two == "+=" || two == "-=";
+            end = at + (pair ? 2 : 1);
+            words.push_back(piece.substr(at, end - at));
+        }
+        at = end;
+    }
+    return words;
+}
+
+bool isName(const std::string& word) {
+    return !word.empty() && isNameCharacter(word[0]) && !(word[0] >= '0' && word[0] <= '9');
+}
+
 // The integer constants of a text that a loop's count may name: "const int NAME = N;" and "#define NAME N",
 // each on a line of its own.
 std::map<std::string, long long> integerConstants(const std::string& text) {
-    static const std::regex constant(R"(^\s*(?:const\s+int\s+(\w+)\s*=\s*(-?\d{1,9})\s*;|)"
-                                     R"(#\s*define\s+(\w+)\s+(-?\d{1,9}))\s*$)");
     std::map<std::string, long long> constants;
     for (std::size_t at = 0; at < text.size();) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
-        std::smatch found;
-        const std::string line = text.substr(at, end - at);
-        if (line.size() <= longestPiece && std::regex_match(line, found, constant)) {
-            const bool declared = found[1].matched;
-            constants[found[declared ? 1 : 3]] = std::stoll(found[declared ? 2 : 4]);
+        const std::vector<std::string> w =
+            end - at <= longestPiece ? wordsOf(text.substr(at, end - at)) : std::vector<std::string>{};
+        const bool declared = w.size() == 6 && w[0] == "const" && w[1] == "int" && isName(w[2]) &&
+                              w[3] == "=" && !isName(w[4]) && w[5] == ";";
+        const bool defined =
+            w.size() == 4 && w[0] == "#" && w[1] == "define" && isName(w[2]) && !isName(w[3]);
+        if (declared || defined) {
+            const std::string& value = declared ? w[4] : w[3];
+            if (value[0] == '-' || (value[0] >= '0' && value[0] <= '9')) {
+                constants[w[2]] = std::stoll(value);
+            }
         }
         at = end + 1;
     }
@@ -157,9 +203,10 @@ std::map<std::string, long long> integerConstants(const std::string& text) {
 // The value of an integer literal or of a name among the constants; false if it is neither.
 bool integerValue(const std::string& word, const std::map<std::string, long long>& constants,
                   long long* value) {
-    if (!word.empty() && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9'))) {
-        *value = std::stoll(word);
-        return true;
+    if (!isName(word)) {
+        const bool number = !word.empty() && (word[0] == '-' || (word[0] >= '0' && word[0] <= '9'));
+        *value = number ? std::stoll(word) : 0;
+        return number;
     }
     const auto found = constants.find(word);
     if (found != constants.end()) {
@@ -173,36 +220,37 @@ bool integerValue(const std::string& word, const std::map<std::string, long long
 // never ends.
 long long literalPasses(const std::string& init, const std::string& condition, const std::string& step,
                         const std::map<std::string, long long>& constants) {
-    static const std::regex initForm(R"(^(?:int )?([A-Za-z_]\w*) ?= ?(-?\d{1,9}|[A-Za-z_]\w*)$)");
-    static const std::regex conditionForm(R"(^([A-Za-z_]\w*) ?(<=|<|>=|>|!=) ?(-?\d{1,9}|[A-Za-z_]\w*)$)");
-    static const std::regex stepForm(R"(^(\+\+|--) ?([A-Za-z_]\w*)$|^([A-Za-z_]\w*) ?(\+\+|--)$|)"
-                                     R"(^([A-Za-z_]\w*) ?(\+=|-=) ?(\d{1,9}|[A-Za-z_]\w*)$)");
-    std::smatch i;
-    std::smatch c;
-    std::smatch s;
+    if (init.size() > longestPiece || condition.size() > longestPiece || step.size() > longestPiece) {
+        return -1;
+    }
+    std::vector<std::string> i = wordsOf(init);
+    const std::vector<std::string> c = wordsOf(condition);
+    const std::vector<std::string> s = wordsOf(step);
+    if (!i.empty() && i[0] == "int") {
+        i.erase(i.begin());
+    }
     long long from = 0;
     long long to = 0;
     long long by = 0;
-    if (init.size() > longestPiece || condition.size() > longestPiece || step.size() > longestPiece ||
-        !std::regex_match(init, i, initForm) || !std::regex_match(condition, c, conditionForm) ||
-        !std::regex_match(step, s, stepForm) || !integerValue(i[2], constants, &from) ||
-        !integerValue(c[3], constants, &to) || (s[7].matched && !integerValue(s[7], constants, &by))) {
+    const bool relation =
+        c.size() == 3 && (c[1] == "<" || c[1] == "<=" || c[1] == ">" || c[1] == ">=" || c[1] == "!=");
+    if (i.size() != 3 || !isName(i[0]) || i[1] != "=" || !integerValue(i[2], constants, &from) || !relation ||
+        c[0] != i[0] || !integerValue(c[2], constants, &to)) {
         return -1;
     }
-    const std::string counter = i[1];
-    if (s[2].matched) {
+    const std::string& counter = i[0];
+    if (s.size() == 2 && (s[0] == "++" || s[0] == "--") && s[1] == counter) {
+        by = s[0] == "++" ? 1 : -1;
+    } else if (s.size() == 2 && (s[1] == "++" || s[1] == "--") && s[0] == counter) {
         by = s[1] == "++" ? 1 : -1;
-    } else if (s[3].matched) {
-        by = s[4] == "++" ? 1 : -1;
+    } else if (s.size() == 3 && (s[1] == "+=" || s[1] == "-=") && s[0] == counter &&
+               integerValue(s[2], constants, &by)) {
+        by *= s[1] == "+=" ? 1 : -1;
     } else {
-        by *= s[6] == "+=" ? 1 : -1;
-    }
-    const std::string stepped = s[2].matched ? s[2] : s[3].matched ? s[3] : s[5];
-    if (c[1] != counter || stepped != counter) {
         return -1;
     }
+    const std::string& op = c[1];
     const long long endless = static_cast<long long>(glslEsLoopBudget) + 1;
-    const std::string op = c[2];
     if (op == "!=") {
         const long long distance = to - from;
         if (distance == 0) {
