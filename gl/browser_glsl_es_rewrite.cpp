@@ -120,8 +120,8 @@ std::string squeezed(const std::string& text) {
     return out;
 }
 
-// The pieces of a loop head or a declaration that the patterns below look at are at most this long: longer
-// ones are not of their forms (and the pattern matcher's depth grows with what it matches).
+// The pieces of a loop head, and the lines, that are read for a count are at most this long: a longer one
+// is of no form known below. A loop head named in a record is cut there too.
 constexpr std::size_t longestPiece = 200;
 
 // Whether a condition, squeezed, always holds: empty, or true in any number of parentheses.
