@@ -65,6 +65,10 @@ const float rimBlur = 2.0;        // mipmap levels of extra blur for the leaf's 
 
 // ---- The draw's values, under the uniforms' names -------------------------------------------------------
 
+// Plain globals, not uniforms: the vertex stage reads the uniforms "light", "material" and "viewPos" and
+// hands their values on as the flat inputs above (llvmpipe reads those faster than uniforms), and
+// bindDrawValues puts them back under the uniforms' names. So "uniform Light light;" here would define
+// light a second time: a uniform of your own in this stage needs a name of its own.
 Light light;
 Material material;
 vec3 viewPos;
@@ -198,9 +202,9 @@ bool lightReaches(Surface s)
 // On a CPU rasteriser a texture read is most of a fragment's cost, and a driver that does not skip an
 // untaken branch (llvmpipe) runs every read in the shader for every fragment. So each map is read once, here,
 // before any type runs, and only as the table says: a read that the fragment does not use is sent to one
-// fixed texel, where it costs least. A driver that skips untaken branches (SwiftShader, in the page) skips
-// them all for a type that reads no map; the page also guards each read of the shader as shipped, which
-// llvmpipe would pay for. See "Frame cost" in the README.
+// fixed texel, where it costs least, and comes back black (zero). A driver that skips untaken branches
+// (SwiftShader, in the page) skips them all for a type that reads no map, and in the page (GL_ES) each read
+// is guarded, which llvmpipe would pay for. See "Frame cost" in the README.
 
 // What one set's maps hold at this fragment, under its samplers' names. texture and diffuse are one image
 // (the program binds one texture object behind both units), read once.
@@ -228,8 +232,9 @@ const int height2 = 128;  // mtrlTex2.normalMap
 const int maps1 = colour1 | ambient1 | specular1;
 const int maps2 = colour2 | ambient2 | specular2;
 
-// A map that a type's entry leaves out is read at a fixed texel instead of the fragment's, so each entry
-// lists every map that its type's function uses.
+// Each entry lists every map that its type's function uses. A map that the entry leaves out reads black
+// (zero) on the desktop and in the page alike: a type you edit to read another map shows black where that
+// map should be until you add the map's bit to its entry.
 const int readsOfType[12] = int[12](0,                                   // 0 the light's marker
                                     0,                                   // 1 vertex colour
                                     colour1,                             // 2 colour texture
@@ -252,15 +257,33 @@ vec2 unusedCoord()
     return vec2(0.5) + vec2(none);
 }
 
+// The map at this fragment where used, black where not. The desktop reads every map and sends the unused
+// reads to the fixed texel; the page (GL_ES) reads only where used. Both give the same texels.
 vec4 readIf(bool used, sampler2D map, vec2 unused)
 {
-    return texture(map, used ? texCoord : unused);
+#ifdef GL_ES
+    if (used) {
+        return texture(map, texCoord);
+    }
+    return vec4(0.0);
+#else
+    vec4 texel = texture(map, used ? texCoord : unused);
+    return texel * float(used);
+#endif
 }
 
 // Read blurrier than the rest, so that the rim it raises spans a few pixels.
 vec4 readBlurredIf(bool used, sampler2D map, vec2 unused)
 {
-    return texture(map, used ? texCoord : unused, rimBlur);
+#ifdef GL_ES
+    if (used) {
+        return texture(map, texCoord, rimBlur);
+    }
+    return vec4(0.0);
+#else
+    vec4 texel = texture(map, used ? texCoord : unused, rimBlur);
+    return texel * float(used);
+#endif
 }
 
 // A type whose entry lists no map reads none, and sees zero in every texel.

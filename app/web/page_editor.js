@@ -61,6 +61,7 @@ function applyShaders() {
     for (const [stage, file] of Object.entries(shaderFiles)) {
         Module.FS.writeFile('/' + file, shaderViews[stage].text());
     }
+    Module.loopLimits = []; // the program's loopLimits hook: loops this build's rewrite will cut
     const built = Module._pageRebuildShaders() === 1;
     for (const stage of Object.keys(shaderFiles)) {
         appliedTexts[stage] = shaderViews[stage].text();
@@ -72,7 +73,10 @@ function applyShaders() {
     const firstAtLine = errors.find((error) => error.line > 0 && stageNames[error.stage]);
     const hint = errors.map((error) => glslEsHint(error.message)).find((found) => found) ?? '';
     if (built) {
-        sayShaderStatus('Applied: the picture shows the edited shaders.', false);
+        const cut = Module.loopLimits[0];
+        sayShaderStatus('Applied: the picture shows the edited shaders.' +
+                            (cut ? ` The loop "${cut.loop}" at line ${cut.line} can run more than ${cut.limit} ` +
+                                       `passes: in the browser each loop stops after ${cut.limit}.` : ''), false);
     } else if (firstAtLine) {
         sayShaderStatus(`The edited shaders did not build: line ${firstAtLine.line} of the ` +
                             `${stageNames[firstAtLine.stage]}: ${firstAtLine.message} ${hint}The picture still ` +

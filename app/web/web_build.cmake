@@ -26,18 +26,9 @@ target_include_directories(glad SYSTEM PUBLIC ${GLAD_DIR}/include)
 # (readShaderSources), so C++ exceptions are caught here too.
 set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
-# The fragment shader as shipped, compiled in: the browser's guards apply to that text alone.
-set(BRIGHTVALE_SHIPPED_FRAGMENT ${CMAKE_SOURCE_DIR}/assets/Brightvale_Lighting_Maps_shader.fs)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRIGHTVALE_SHIPPED_FRAGMENT})
-file(READ ${BRIGHTVALE_SHIPPED_FRAGMENT} BRIGHTVALE_SHIPPED_FRAGMENT_TEXT)
-file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp
-     CONTENT "extern const char* const shippedFragmentShader;\nconst char* const shippedFragmentShader = R\"shipped(@BRIGHTVALE_SHIPPED_FRAGMENT_TEXT@)shipped\";\n"
-     @ONLY)
-
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
                                gl/shader_check_none.cpp gl/regular_file_posix.cpp app/run_driver_web.cpp
-                               app/browser_page.cpp app/standard_descriptors.cpp app/run_directory.cpp
-                               ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp)
+                               app/browser_page.cpp app/standard_descriptors.cpp app/run_directory.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/gl/web_include)

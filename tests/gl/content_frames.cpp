@@ -2,12 +2,15 @@
 #include "tests/gl/content_frames.hpp"
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "input/camera.hpp"
 #include "input/interaction_state.hpp"
 #include "render/material_presets.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace frames {
 
@@ -45,6 +48,17 @@ void ContentShaderTest::SetUp() {
 void ContentShaderTest::TearDown() {
     startup_.reset();
     programState_.reset();
+}
+
+void ContentShaderTest::rebuildWithFragmentShader(const std::string& fragment) {
+    const ScratchDirectory edited("edited_fragment");
+    edited.write("Brightvale_Lighting_Maps_shader.fs", fragment);
+    std::filesystem::copy_file(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.vs",
+                               edited.file("Brightvale_Lighting_Maps_shader.vs"));
+    std::filesystem::create_directory_symlink(std::string(BRIGHTVALE_ASSETS_DIR) + "/resources",
+                                              edited.file("resources"));
+    startup_.reset();
+    startup_.emplace(edited.path().string());
 }
 
 void ContentShaderTest::clearAndActivate() {

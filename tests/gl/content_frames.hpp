@@ -5,6 +5,7 @@
 
 #include <array>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "gl/shader_program.hpp"
@@ -50,6 +51,10 @@ class ContentShaderTest : public testing::Test {
         bindUnits();
         return drawAndRead();
     }
+
+    // Builds the resources again, with `fragment` as the fragment shader's text beside the committed vertex
+    // shader and images; startup_->report() says whether it built.
+    void rebuildWithFragmentShader(const std::string& fragment);
 
     const ShaderProgram& program() const { return startup_->program(); }
     const Meshes& meshes() const { return startup_->meshes(); }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -18,7 +17,6 @@
 #include "scene/material_textures.hpp"
 #include "tests/gl/content_frames.hpp"
 #include "tests/support/case_label.hpp"
-#include "tests/support/scratch_directory.hpp"
 #include "tests/support/text_file.hpp"
 
 namespace {
@@ -262,14 +260,7 @@ TEST_P(ShadedTypesByScene, AHalfLambertEditOfTypeFiveWrapsIntoTheShadow) {
     fragment.replace(line, fragment.find('\n', line) - line,
                      "    return ambientTerm(material.ambient) + "
                      "light.diffuse * material.diffuse * (0.5 * dot(s.N, s.L) + 0.5);");
-    const ScratchDirectory edited("half_lambert");
-    edited.write("Brightvale_Lighting_Maps_shader.fs", fragment);
-    std::filesystem::copy_file(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.vs",
-                               edited.file("Brightvale_Lighting_Maps_shader.vs"));
-    std::filesystem::create_directory_symlink(std::string(BRIGHTVALE_ASSETS_DIR) + "/resources",
-                                              edited.file("resources"));
-    startup_.reset();
-    startup_.emplace(edited.path().string());
+    rebuildWithFragmentShader(fragment);
     ASSERT_EQ(startup_->report(), "") << "the edited shader does not build";
     const Frame halfLambert = renderType(5);
 

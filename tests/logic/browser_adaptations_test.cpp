@@ -115,85 +115,6 @@ TEST(GlslEsRewriteOfTheShaderPair, ErrorsNameTheOriginalLines) {
 
 namespace {
 
-std::string shippedFragment() {
-    return readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
-}
-
-// The lines that the guards replace, in a small text of their own.
-const std::string guardedLines = "vec4 readIf()\n{\n    return texture(map, used ? texCoord : unused);\n}\n"
-                                 "    return texture(map, used ? texCoord : unused, rimBlur);\n";
-
-std::string crLf(std::string text) {
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 2)) {
-        text.insert(at, "\r");
-    }
-    return text;
-}
-
-struct GuardCase {
-    const char* name;
-    std::string source;
-    std::string shipped;
-    bool guarded;
-};
-
-void PrintTo(const GuardCase& guard, std::ostream* out) {
-    *out << guard.name;
-}
-
-class ShippedFragmentGuards : public ::testing::TestWithParam<GuardCase> {};
-
-} // namespace
-
-// The shipped text gets each guard, one line for one line, and stays valid GLSL ES 3.00 once rewritten.
-TEST(ShippedFragmentGuards, GuardTheShippedTextLineForLineAndCompileAsEs300) {
-    const std::string shipped = shippedFragment();
-    ASSERT_FALSE(shipped.empty());
-    const std::string guarded = guardShippedFragmentShader(shipped, shipped);
-    const std::vector<std::string> before = splitLines(shipped);
-    const std::vector<std::string> after = splitLines(guarded);
-    ASSERT_EQ(after.size(), before.size());
-    std::vector<std::string> changed;
-    for (std::size_t i = 0; i < before.size(); ++i) {
-        if (before[i] != after[i]) {
-            changed.push_back(after[i]);
-        }
-    }
-    EXPECT_EQ(changed, (std::vector<std::string>{
-                           "    if (used) { return texture(map, texCoord); } return vec4(0.0);",
-                           "    if (used) { return texture(map, texCoord, rimBlur); } return vec4(0.0);"}));
-    const ScratchDirectory scratch("glsl_es");
-    const auto [status, output] = validate(scratch, "guarded.frag", rewriteForGlslEs(guarded));
-    EXPECT_EQ(status, 0) << output;
-}
-
-TEST_P(ShippedFragmentGuards, ApplyOnlyToTheShippedTextWithEveryLineOnce) {
-    const std::string result = guardShippedFragmentShader(GetParam().source, GetParam().shipped);
-    EXPECT_EQ(result != GetParam().source, GetParam().guarded) << result;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ShippedFragmentGuards,
-    ::testing::Values(
-        GuardCase{"TheShippedText", guardedLines, guardedLines, true},
-        GuardCase{"CrLfLineEnds", crLf(guardedLines), crLf(guardedLines), true},
-        // Edited texts, however small the edit, are drawn as written.
-        GuardCase{"OneCommentMore", guardedLines + "// edited\n", guardedLines, false},
-        GuardCase{"OneSpaceLess", guardedLines.substr(1), guardedLines, false},
-        GuardCase{"ShippedTextEdited", shippedFragment() + " ", shippedFragment(), false},
-        // A shipped text without one of the lines, or with one twice or inside a longer line, is left alone.
-        GuardCase{"LineMissing", guardedLines.substr(0, guardedLines.rfind("    return")),
-                  guardedLines.substr(0, guardedLines.rfind("    return")), false},
-        GuardCase{"LineTwice", guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n",
-                  guardedLines + "    return texture(map, used ? texCoord : unused, rimBlur);\n", false},
-        GuardCase{"LineWithinALongerOne",
-                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n",
-                  guardedLines + "x    return texture(map, used ? texCoord : unused, rimBlur);\n", true},
-        GuardCase{"Empty", "", "", false}),
-    [](const ::testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
-
-namespace {
-
 std::vector<std::pair<unsigned, unsigned>> edges(const std::vector<unsigned>& lines) {
     std::vector<std::pair<unsigned, unsigned>> result;
     for (std::size_t i = 0; i + 1 < lines.size(); i += 2) {
@@ -387,7 +308,7 @@ namespace {
 struct LoopCase {
     const char* name;
     std::string text;
-    // The text after boundLoops; the same text for one it leaves alone.
+    // The text after boundLoops; the same text for one it leaves alone (but see loopRecordCases).
     std::string bounded;
 };
 
@@ -395,19 +316,24 @@ void PrintTo(const LoopCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-const std::string budget = "(++brightvaleLoopIterations <= 1024)";
+// The K-th loop's own test.
+std::string budget(int k) {
+    return "(++brightvaleLoop" + std::to_string(k) + " <= 4096)";
+}
 
 const LoopCase loopCases[] = {
     {"For", "for (int i = 0; i < n; ++i) x += 1.0;",
-     "for (int i = 0; (i < n) && " + budget + "; ++i) x += 1.0;"},
-    {"ForWithoutCondition", "for (;;) {}", "for (;" + budget + ";) {}"},
-    {"While", "while (x < 1.0) { x *= 2.0; }", "while ((x < 1.0) && " + budget + ") { x *= 2.0; }"},
-    {"DoWhile", "do { x += 1.0; } while (true);", "do { x += 1.0; } while ((true) && " + budget + ");"},
-    // Parentheses and semicolons inside the condition, a loop inside a loop, the condition over lines.
+     "for (int i = 0; (i < n) && " + budget(1) + "; ++i) x += 1.0;"},
+    {"ForWithoutCondition", "for (;;) {}", "for (;" + budget(1) + ";) {}"},
+    {"While", "while (x < 1.0) { x *= 2.0; }", "while ((x < 1.0) && " + budget(1) + ") { x *= 2.0; }"},
+    {"DoWhile", "do { x += 1.0; } while (true);", "do { x += 1.0; } while ((true) && " + budget(1) + ");"},
+    // Parentheses and semicolons inside the condition, a loop inside a loop with a counter of its own, the
+    // condition over lines.
     {"Nested", "for (int i = 0; f(i, (j)) < 3; i++)\n  while\n(g(i))\n    ;",
-     "for (int i = 0; (f(i, (j)) < 3) && " + budget + "; i++)\n  while\n((g(i)) && " + budget + ")\n    ;"},
+     "for (int i = 0; (f(i, (j)) < 3) && " + budget(1) + "; i++)\n  while\n((g(i)) && " + budget(2) +
+         ")\n    ;"},
     {"InAMacro", "#define SPIN while (true) {}\nSPIN",
-     "#define SPIN while ((true) && " + budget + ") {}\nSPIN"},
+     "#define SPIN while ((true) && " + budget(1) + ") {}\nSPIN"},
     // Words that only contain the keywords, and the keywords in comments, are left alone.
     {"NamesAndComments", "float format = forward(whiley); // for (;;)\n/* while (true) */",
      "float format = forward(whiley); // for (;;)\n/* while (true) */"},
@@ -420,23 +346,112 @@ class LoopBudget : public ::testing::TestWithParam<LoopCase> {};
 
 TEST_P(LoopBudget, BoundsEveryLoopCondition) {
     const LoopCase& c = GetParam();
-    bool bounded = false;
-    EXPECT_EQ(boundLoops(c.text, &bounded), c.bounded);
-    EXPECT_EQ(bounded, c.text != c.bounded);
+    std::vector<BoundedLoop> loops;
+    EXPECT_EQ(boundLoops(c.text, &loops), c.bounded);
+    EXPECT_EQ(loops.empty(), c.text == c.bounded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, LoopBudget, ::testing::ValuesIn(loopCases),
                          [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
 
+namespace {
+
+// The records, one line each: "line \"head\" passes" or "... within".
+std::string described(const std::vector<BoundedLoop>& loops) {
+    std::string text;
+    for (const BoundedLoop& loop : loops) {
+        text += std::to_string(loop.line) + " \"" + loop.head + "\" " +
+                (loop.passesBudget ? "passes" : "within") + "\n";
+    }
+    return text;
+}
+
+// Here LoopCase's second text is the records that boundLoops gives, as described.
+const LoopCase loopRecordCases[] = {
+    // An ordinary nested loop: 32 x 32 passes are 1024 of the inner loop's, within its budget.
+    {"ThirtyTwoByThirtyTwo", "for (int i = 0; i < 32; ++i) {\n    for (int j = 0; j < 32; j++) {\n    }\n}\n",
+     "1 \"for (int i = 0; i < 32; ++i)\" within\n2 \"for (int j = 0; j < 32; j++)\" within\n"},
+    {"EndlessForms",
+     "for (;;) {}\nwhile (true) {}\n// a comment\ndo {} while (( true ));\nfor (int i = 0; /* ever */ ; ++i) "
+     "{}\n",
+     "1 \"for (;;)\" passes\n2 \"while (true)\" passes\n4 \"while (( true ))\" passes\n"
+     "5 \"for (int i = 0; ; ++i)\" passes\n"},
+    // Counts fixed by literals: at the budget is within it, one more passes it.
+    {"LiteralCounts",
+     "for (int i = 0; i < 4096; ++i) {}\nfor (int i = 0; i < 4097; i++) {}\n"
+     "for (int i = 1; i <= 4096; i += 1) {}\nfor (int i = 0; i <= 4096; ++i) {}\n"
+     "for (int i = 8192; i > 0; i -= 2) {}\nfor (int i = 8192; i >= 0; i -= 2) {}\n"
+     "for (int i = 0; i != 9000; i += 2) {}\nfor (int i=0;i<100000;++i) {}\n",
+     "1 \"for (int i = 0; i < 4096; ++i)\" within\n2 \"for (int i = 0; i < 4097; i++)\" passes\n"
+     "3 \"for (int i = 1; i <= 4096; i += 1)\" within\n4 \"for (int i = 0; i <= 4096; ++i)\" passes\n"
+     "5 \"for (int i = 8192; i > 0; i -= 2)\" within\n6 \"for (int i = 8192; i >= 0; i -= 2)\" passes\n"
+     "7 \"for (int i = 0; i != 9000; i += 2)\" passes\n8 \"for (int i=0;i<100000;++i)\" passes\n"},
+    // Counts fixed by the text's integer constants; a float constant or a name it does not define is not
+    // known.
+    {"CountsFromConstants",
+     "const int steps = 5000;\n#define SIDE 64\n#define BIG 100000\nconst float far = 9999.0;\n"
+     "for (int i = 0; i < steps; ++i) {}\nfor (int i = SIDE; i > 0; --i) {}\nfor (int i = 0; i < 8192; i += "
+     "SIDE) {}\n"
+     "for (int i = 0; i < BIG; i++) {}\nfor (int i = 0; i < far; ++i) {}\nfor (int i = 0; i < undefinedName; "
+     "++i) {}\n",
+     "5 \"for (int i = 0; i < steps; ++i)\" passes\n6 \"for (int i = SIDE; i > 0; --i)\" within\n"
+     "7 \"for (int i = 0; i < 8192; i += SIDE)\" within\n8 \"for (int i = 0; i < BIG; i++)\" passes\n"
+     "9 \"for (int i = 0; i < far; ++i)\" within\n10 \"for (int i = 0; i < undefinedName; ++i)\" within\n"},
+    // Counts that never end: stepped the wrong way, or stepping over the end of a !=.
+    {"NeverEnding",
+     "for (int i = 0; i < 10; --i) {}\nfor (int i = 0; i != 9; i += 2) {}\nfor (int i = 0; i > -1; i++) {}\n",
+     "1 \"for (int i = 0; i < 10; --i)\" passes\n2 \"for (int i = 0; i != 9; i += 2)\" passes\n"
+     "3 \"for (int i = 0; i > -1; i++)\" passes\n"},
+    // Counts that depend on values at run time, or on another name than the counter, are not known.
+    {"UnknownCounts",
+     "for (int i = 0; i < n; ++i) {}\nwhile (x < 1.0) {}\nfor (int i = 0; j < 99999; ++i) {}\n"
+     "for (int i = 0; i < 99999; ++j) {}\nfor (float f = 0.0; f < 99999.0; f += 1.0) {}\n",
+     "1 \"for (int i = 0; i < n; ++i)\" within\n2 \"while (x < 1.0)\" within\n"
+     "3 \"for (int i = 0; j < 99999; ++i)\" within\n4 \"for (int i = 0; i < 99999; ++j)\" within\n"
+     "5 \"for (float f = 0.0; f < 99999.0; f += 1.0)\" within\n"},
+    // Hostile sizes: a declaration, a condition and a head far longer than any pattern looks at are not of
+    // their forms, and the head is cut.
+    {"LongPieces",
+     "const int big = " + std::string(100000, ' ') + "99999;\nfor (int i = 0; i < big; ++i) {}\n" +
+         "while (" + std::string(50000, '(') + "true" + std::string(50000, ')') +
+         ") {}\nfor (int i = 0; i < 99999; ++i" + std::string(100000, '+') + ") {}\n",
+     "2 \"for (int i = 0; i < big; ++i)\" within\n3 \"" + ("while (" + std::string(200, '(')).substr(0, 200) +
+         "...\" within\n4 \"" + ("for (int i = 0; i < 99999; ++i" + std::string(200, '+')).substr(0, 200) +
+         "...\" within\n"},
+    // A head over lines and with comments is named without them, its blanks run together.
+    {"HeadOverLines", "\n\n  while\n  (\n    true // for now\n  )\n  {}\n", "3 \"while ( true )\" passes\n"},
+};
+
+class BoundedLoopRecords : public ::testing::TestWithParam<LoopCase> {};
+
+} // namespace
+
+// Where each loop is, as written, and whether its text alone shows it passing the budget: what the page
+// tells the learner.
+TEST_P(BoundedLoopRecords, NameEachLoopAndWhetherItPassesTheBudget) {
+    std::vector<BoundedLoop> loops;
+    boundLoops(GetParam().text, &loops);
+    EXPECT_EQ(described(loops), GetParam().bounded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, BoundedLoopRecords, ::testing::ValuesIn(loopRecordCases),
+                         [](const ::testing::TestParamInfo<LoopCase>& info) { return info.param.name; });
+
 // An endless loop, rewritten, is valid GLSL ES 3.00 with its counter declared, and errors after it still
-// name the lines of the file as written.
+// name the lines of the file as written; its record names the line of the file.
 TEST(LoopBudgetInTheRewrite, CompilesAndKeepsTheLines) {
     const ScratchDirectory scratch("glsl_es_loops");
     const std::string endless = "#version 330 core\nout vec4 colour;\nvoid main()\n{\n    float x = 0.0;\n"
                                 "    for (;;) { x += 1.0; }\n    while (x > 0.0) x -= 0.5;\n"
                                 "    do { x += 0.25; } while (x < 4.0);\n    colour = vec4(x);\n}\n";
-    const std::string es = rewriteForGlslEs(endless);
-    EXPECT_NE(es.find("int brightvaleLoopIterations = 0;\n#line 2\n"), std::string::npos) << es;
+    std::vector<BoundedLoop> loops;
+    const std::string es = rewriteForGlslEs(endless, &loops);
+    EXPECT_NE(
+        es.find("int brightvaleLoop1 = 0; int brightvaleLoop2 = 0; int brightvaleLoop3 = 0;\n#line 2\n"),
+        std::string::npos)
+        << es;
+    EXPECT_EQ(described(loops), "6 \"for (;;)\" passes\n7 \"while (x > 0.0)\" within\n"
+                                "8 \"while (x < 4.0)\" within\n");
     const auto [status, output] = validate(scratch, "loops.frag", es);
     EXPECT_EQ(status, 0) << output;
     std::string withError = endless;
@@ -446,13 +461,19 @@ TEST(LoopBudgetInTheRewrite, CompilesAndKeepsTheLines) {
     EXPECT_NE(errorStatus, 0);
     EXPECT_NE(errorOutput.find(":9:"), std::string::npos) << errorOutput;
 
-    // With an extension directive, the counter's declaration comes after it.
+    // With an extension directive, the counters' declaration comes after it, and the loops keep their lines.
     std::string withExtension = endless;
     withExtension.insert(withExtension.find('\n') + 1, "#extension GL_EXT_shader_texture_lod : enable\n");
     withExtension.insert(withExtension.find("    colour"), "    undeclared = 1.0;\n");
+    loops.clear();
     const auto [extensionStatus, extensionOutput] =
-        validate(scratch, "loops_directive.frag", rewriteForGlslEs(withExtension));
+        validate(scratch, "loops_directive.frag", rewriteForGlslEs(withExtension, &loops));
     EXPECT_EQ(extensionOutput.find("extension"), std::string::npos) << extensionOutput;
     EXPECT_NE(extensionOutput.find(":10:"), std::string::npos) << extensionOutput;
     EXPECT_NE(extensionStatus, 0);
+    ASSERT_EQ(loops.size(), 3u);
+    EXPECT_EQ(loops[0].line, 7);
+
+    // A text without loops gets no counters.
+    EXPECT_EQ(rewriteForGlslEs("#version 330 core\nx\n", &loops), esHeader + "#line 2\nx\n");
 }

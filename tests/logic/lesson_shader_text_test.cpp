@@ -1,8 +1,10 @@
 // What other code and the reader find in the fragment shader's text: each type's function introduced by the
-// line "// Type N: <name>", in order, with the names the panel shows; and the line
-// "uniform int renderingType;" as the benchmark replaces it.
+// line "// Type N: <name>", in order, with the names the panel shows; the line "uniform int renderingType;"
+// as the benchmark replaces it; and each type's entry in readsOfType listing exactly the maps that its
+// function reads.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -130,4 +132,163 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"NoTextAfterIt", "// Type 1: vertex colour\n// Type 2: colour texture\n// Type 3: decal\n",
                    3},
         MarkerCase{"NoMarkers", "#version 330 core\nvoid main()\n{\n}\n", 1}),
+    [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });
+
+namespace {
+
+std::string shippedFragment() {
+    return readTextFile(std::string(BRIGHTVALE_ASSETS_DIR) + "/Brightvale_Lighting_Maps_shader.fs");
+}
+
+// The body of the function `name` in `text`: from its definition's line to the first line "}" after it.
+std::string functionBody(const std::string& text, const std::string& name) {
+    const std::smatch none;
+    std::smatch found;
+    const std::regex definition("\n\\w+ " + name + "\\([^;\n]*\\)\n\\{\n");
+    if (!std::regex_search(text, found, definition)) {
+        return "";
+    }
+    const std::size_t start = static_cast<std::size_t>(found.position(0));
+    const std::size_t end = text.find("\n}\n", start);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// The value of a constant expression of the named bits, "a | b | 4".
+int bitsOf(const std::string& expression, const std::map<std::string, int>& bits, std::string* fault) {
+    int value = 0;
+    const std::regex term(R"([\w]+)");
+    for (auto it = std::sregex_iterator(expression.begin(), expression.end(), term);
+         it != std::sregex_iterator(); ++it) {
+        const std::string word = (*it)[0];
+        if (std::isdigit(static_cast<unsigned char>(word[0]))) {
+            value |= std::stoi(word);
+        } else if (bits.count(word) != 0) {
+            value |= bits.at(word);
+        } else {
+            *fault = "unknown bit " + word;
+        }
+    }
+    return value;
+}
+
+// Every disagreement between the table readsOfType and the maps each type's function reads (its uses of
+// texel1 and texel2 in its own body, the one place the types read them), one line each.
+std::vector<std::string> readFaults(const std::string& text) {
+    std::vector<std::string> faults;
+    // The bits, "const int colour1 = 1;" and "const int maps1 = colour1 | ambient1 | specular1;".
+    std::map<std::string, int> bits;
+    const std::regex constant(R"(\nconst int (\w+) = ([\w| ]+);)");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator();
+         ++it) {
+        std::string fault;
+        bits[(*it)[1]] = bitsOf((*it)[2], bits, &fault);
+    }
+    // The table's entries, each on its line with its type's number in the comment after it.
+    std::map<int, int> declared;
+    const std::regex entry(
+        R"(\n(?:const int readsOfType\[12\] = int\[12\]\()? *([\w| ]+?)\)?[,;]? +// (\d+) )");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator();
+         ++it) {
+        std::string fault;
+        declared[std::stoi((*it)[2])] = bitsOf((*it)[1], bits, &fault);
+        if (!fault.empty()) {
+            faults.push_back("type " + std::string((*it)[2]) + ": " + fault);
+        }
+    }
+    if (declared.size() != 12) {
+        faults.push_back(std::to_string(declared.size()) + " entries in readsOfType for 12 types");
+    }
+    // Each type's function, as main's switch calls it (type 1 is the default).
+    const std::string mainBody = functionBody(text, "main");
+    std::map<int, std::string> functions;
+    const std::regex typeCase(R"(case (\d+):\n +colour = (\w+)\()");
+    for (auto it = std::sregex_iterator(mainBody.begin(), mainBody.end(), typeCase);
+         it != std::sregex_iterator(); ++it) {
+        functions[std::stoi((*it)[1])] = (*it)[2];
+    }
+    std::smatch defaultCase;
+    if (std::regex_search(mainBody, defaultCase,
+                          std::regex(R"(default:\n(?: +//.*\n)* +colour = (\w+)\()"))) {
+        functions[1] = defaultCase[1];
+    }
+    const std::map<std::string, std::string> setOne = {{"texture", "colour1"},
+                                                       {"diffuse", "colour1"},
+                                                       {"ambient", "ambient1"},
+                                                       {"specular", "specular1"},
+                                                       {"normalMap", "normals1"}};
+    const std::map<std::string, std::string> setTwo = {{"texture", "colour2"},
+                                                       {"diffuse", "colour2"},
+                                                       {"ambient", "ambient2"},
+                                                       {"specular", "specular2"},
+                                                       {"normalMap", "height2"}};
+    const std::regex texelUse(R"(texel([12])\.(\w+))");
+    for (int type = 1; type <= 11; ++type) {
+        if (functions.count(type) == 0) {
+            faults.push_back("type " + std::to_string(type) + ": no function in main's switch");
+            continue;
+        }
+        const std::string body = functionBody(text, functions[type]);
+        int used = 0;
+        for (auto it = std::sregex_iterator(body.begin(), body.end(), texelUse); it != std::sregex_iterator();
+             ++it) {
+            const auto& set = (*it)[1] == "1" ? setOne : setTwo;
+            const auto field = set.find((*it)[2]);
+            used |= field == set.end() ? 0 : bits[field->second];
+        }
+        if (used != declared[type]) {
+            faults.push_back("type " + std::to_string(type) + " (" + functions[type] + ") reads " +
+                             std::to_string(used) + ", its entry lists " + std::to_string(declared[type]));
+        }
+    }
+    if (declared[0] != 0) {
+        faults.push_back("the light's marker reads no map, its entry lists " + std::to_string(declared[0]));
+    }
+    return faults;
+}
+
+// The cases of MarkerCase's shape: a text and the faults to find in it.
+class LessonReads : public ::testing::TestWithParam<MarkerCase> {};
+
+} // namespace
+
+// A map a type reads but its entry leaves out reads black; one listed but not read costs a read for nothing.
+// The shipped lesson has neither.
+TEST(LessonShaderText, EachTypesEntryListsExactlyTheMapsItsFunctionReads) {
+    const std::string fragment = shippedFragment();
+    ASSERT_FALSE(fragment.empty());
+    for (const std::string& fault : readFaults(fragment)) {
+        ADD_FAILURE() << fault;
+    }
+}
+
+// The check itself, on the shipped text with one fault each.
+TEST_P(LessonReads, FindsEachFault) {
+    ASSERT_NE(GetParam().text, shippedFragment());
+    const std::vector<std::string> faults = readFaults(GetParam().text);
+    EXPECT_EQ(faults.size(), GetParam().faults) << (faults.empty() ? "" : faults.front());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ShippedTextChanged, LessonReads,
+    ::testing::Values(
+        // Type 8 starts reading the normal map without its bit.
+        MarkerCase{
+            "ReadNotListed",
+            replaced(shippedFragment(), "    vec3 Ks = texel1.specular;\n    return ambientTerm(Ka)",
+                     "    vec3 Ks = texel1.specular + texel1.normalMap.rgb;\n    return ambientTerm(Ka)"),
+            1},
+        MarkerCase{"ListedNotRead",
+                   replaced(shippedFragment(), "colour1,                             // 2",
+                            "colour1 | ambient1,                  // 2"),
+                   1},
+        MarkerCase{
+            "EntryMissing",
+            replaced(
+                shippedFragment(),
+                "                                    0,                                   // 7 Blinn-Phong\n",
+                ""),
+            1},
+        MarkerCase{"TypeNotInTheSwitch",
+                   replaced(shippedFragment(), "        colour = decal();", "        colour = vec3(0.0);"),
+                   1}),
     [](const ::testing::TestParamInfo<MarkerCase>& info) { return info.param.name; });

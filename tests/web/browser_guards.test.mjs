@@ -1,6 +1,7 @@
-// The browser's guards on the shipped fragment shader (gl/browser_glsl_es_rewrite.cpp): WebGL receives the
-// guarded text for the shipped shader and the text as written for an edited one, and the two draw the same
-// frames, pixel for pixel, for every type on squares and cubes at the gallery's moment.
+// The browser's guards on the texture reads (the fragment shader's GL_ES branch of readIf): WebGL receives
+// the text as written, and the page's reads draw the same frames, pixel for pixel, as the desktop's reads
+// made in the page, for every type on squares and cubes at the gallery's moment. A map that a type's entry
+// leaves out reads black in the page as on the desktop.
 import {after, before, test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -10,7 +11,6 @@ import {decodePng, hooksFrom, installHooks, launchBrowser, pagePath, ProgramPage
 
 const shippedFragment = readFileSync(join(sourceDir, 'assets', 'Brightvale_Lighting_Maps_shader.fs'), 'utf8');
 const fragmentFile = 'Brightvale_Lighting_Maps_shader.fs';
-const guardLine = '    if (used) { return texture(map, texCoord); } return vec4(0.0);';
 
 // Every fragment shader text handed to WebGL, in order.
 function recordFragmentTexts() {
@@ -79,23 +79,51 @@ function differingPixelsExactly(a, b) {
     return count;
 }
 
-test('the shipped shader reaches WebGL guarded, an edited one as written, and both draw the same frames', async () => {
+// The shipped text with its GL_ES branches switched off: the desktop's reads, in the page.
+const desktopReads = shippedFragment.replaceAll('#ifdef GL_ES\n', '#ifdef GL_ES_NOT_DEFINED\n');
+
+test('the page reads only the maps a type uses, and draws the same frames as the desktop reads', async () => {
     const [startUp] = await fragmentTexts();
-    assert.ok(startUp.includes(guardLine), 'the shipped text is guarded');
-    assert.equal(startUp.split('\n').length, shippedFragment.split('\n').length + 4, 'only the ES header is added');
+    assert.ok(startUp.endsWith('\n#line 2\n' + shippedFragment.slice(shippedFragment.indexOf('\n') + 1)),
+              'the shipped text reaches WebGL as written, after the ES header');
     const guarded = await framesOfEveryType();
 
-    // One comment more: no longer the shipped text, so no guard.
-    await build(shippedFragment + '// edited\n');
-    const edited = (await fragmentTexts()).at(-1);
-    assert.ok(edited.endsWith('// edited\n') && !edited.includes(guardLine), 'the edited text is as written');
+    assert.notEqual(desktopReads, shippedFragment);
+    await build(desktopReads);
     const unguarded = await framesOfEveryType();
-
     for (let i = 0; i < guarded.length; ++i) {
         assert.equal(differingPixelsExactly(guarded[i].png, unguarded[i].png), 0, guarded[i].name);
     }
-    // The shipped text again: guarded again.
     await build(shippedFragment);
-    assert.ok((await fragmentTexts()).at(-1).includes(guardLine));
+    assert.deepEqual(page.errors, []);
+});
+
+// Type 2 edited to show set 1's specular map: black with either reads until its entry lists the map.
+test('a map that a type\'s entry leaves out reads black in the page, with either reads', async () => {
+    const showingSpecular = (text, entry) =>
+        text.replace('    return texel1.texture.rgb;', '    return texel1.specular;')
+            .replace('colour1,                             // 2', `${entry},                             // 2`);
+    await page.page.click('#types li:nth-child(2) button');
+    for (const [reads, text] of [['page', shippedFragment], ['desktop', desktopReads]]) {
+        for (const [entry, black] of [['colour1', true], ['specular1', false]]) {
+            await build(showingSpecular(text, entry));
+            await page.waitForFrames(2);
+            const frame = decodePng(await page.canvasPng());
+            let covered = 0;
+            let blackPixels = 0;
+            for (let i = 0; i < frame.data.length; i += 4) {
+                const [r, g, b] = [frame.data[i], frame.data[i + 1], frame.data[i + 2]];
+                // Not the clear colour (51, 77, 77), which the driver may round by one.
+                if (Math.abs(r - 51) > 1 || Math.abs(g - 77) > 1 || Math.abs(b - 77) > 1) {
+                    ++covered;
+                    blackPixels += r === 0 && g === 0 && b === 0;
+                }
+            }
+            assert.ok(covered > 10000, `${reads} reads, ${entry}: ${covered} pixels covered`);
+            assert.ok(black ? blackPixels === covered : blackPixels < covered / 10,
+                      `${reads} reads, ${entry}: ${blackPixels} of ${covered} black`);
+        }
+    }
+    await build(shippedFragment);
     assert.deepEqual(page.errors, []);
 });
