@@ -480,11 +480,12 @@ panelStarted.push((state) => {
             refuse('t', `a moment from 0 to ${latestLinkedMoment.toLocaleString('en')} s`);
         }
     }
-    // The exponent and the intensities by the sliders' steps, through the program's own tuning.
-    const sliderRange = (id) => [Number(document.getElementById(id).min), Number(document.getElementById(id).max)];
+    // The exponent and the intensities by the sliders' steps, through the program's own tuning, within the
+    // ranges the program's facts give the sliders.
+    const sliderRange = (name) => facts.sliders[name].slice(0, 2);
     if (linked.has('x')) {
         const exponent = Number(linked.get('x'));
-        const [low, high] = sliderRange('tune-exponent');
+        const [low, high] = sliderRange('exponent');
         if (/^\d+$/.test(linked.get('x')) && exponent >= low && exponent <= high) {
             Module._pageTune(0, exponent - Module._pageTune(0, 0));
         } else {
@@ -492,7 +493,7 @@ panelStarted.push((state) => {
         }
     }
     if (linked.has('i')) {
-        const [low, high] = sliderRange('tune-ambient');
+        const [low, high] = sliderRange('ambient');
         const tenths = linked.get('i').split(',');
         if (tenths.length === 3 && tenths.every((value) => /^\d+$/.test(value) && value >= low && value <= high)) {
             tenths.forEach((value, index) => {
