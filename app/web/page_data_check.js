@@ -1,6 +1,7 @@
-// The program's data package checked before the program starts on it: its size and SHA-256 against what
-// the build wrote into the page (the "brightvale-data" meta element), so that a .data cut short, emptied or
-// from another build is said instead of a run on broken files.
+// The program's data package, fetched by the page before the program's script runs and checked against
+// the size and SHA-256 the build wrote into the page (the "brightvale-data" meta element), so that a .data
+// cut short, emptied or from another build, or one that could not be fetched, is said instead of a run on
+// broken files.
 'use strict';
 
 const sha256Rounds = new Uint32Array([
@@ -74,65 +75,54 @@ function dataDamage(bytes) {
     return sha256Hex(bytes) === builtData.digest ? null : 'its bytes are not those it was built with';
 }
 
-let dataJudged = null;
-const dataVerdict = new Promise((resolve) => {
-    dataJudged = resolve;
-});
+// The package as the program's loader would name it, beside the page.
+const dataFile = 'Brightvale_Lighting_Maps.data';
 
-// buffer: the package's bytes, or null when they could not be read.
-function judgeData(url, buffer) {
-    const damage = buffer === null ? 'it could not be read whole' : dataDamage(new Uint8Array(buffer));
-    if (damage !== null) {
-        const name = decodeURIComponent(new URL(url, location.href).pathname.split('/').pop());
-        settle(`The program could not start: its data file ${name} is damaged (${damage}).`,
-               'Copy the page\'s folder again, with its .data whole, from the build (build-web/run/), then reload ' +
-                   'the page.', true);
-    }
-    dataJudged(damage === null);
+function sayDamagedData(damage) {
+    settle(`The program could not start: its data file ${dataFile} is damaged (${damage}).`,
+           'Copy the page\'s folder again, with its .data whole, from the build (build-web/run/), then reload ' +
+               'the page.', true);
 }
 
-function isDataPackage(url) {
+// The program's script, which the page holds inert (the template around the build's script element) until
+// its package has been fetched and found whole; the loader then takes the package from
+// getPreloadedPackage, emscripten's own hook, instead of fetching it again.
+function startProgram(buffer) {
+    Module.getPreloadedPackage = () => buffer;
+    for (const held of document.getElementById('program-script').content.querySelectorAll('script')) {
+        const script = document.createElement('script');
+        for (const {name, value} of held.attributes) {
+            script.setAttribute(name, value);
+        }
+        script.text = held.text;
+        document.body.append(script);
+    }
+}
+
+// The page's other scripts run first, as they did before a script the parser met after them.
+const pageParsed = new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, {once: true}));
+
+fetch(dataFile).then(async (response) => {
+    if (!response.ok) {
+        const [status, hintText] = failureMessage(new Error(`${response.status}: ${response.url}`));
+        settle(status, hintText, true);
+        return;
+    }
+    let buffer = null;
     try {
-        return new URL(url, location.href).pathname.endsWith('.data');
+        buffer = await response.arrayBuffer();
     } catch {
-        return false;
+        sayDamagedData('it could not be read whole');
+        return;
     }
-}
-
-if (builtData !== null) {
-    // The program waits for the verdict: the loader's own wait for the package ends when it has arrived,
-    // this one when it has been found whole.
-    Module.preRun = [...(Module.preRun ?? []), () => {
-        // Exported by emscripten for its own data loader; without it the damage is still said.
-        if (typeof Module.addRunDependency !== 'function') {
-            return;
-        }
-        Module.addRunDependency('brightvale-data-check');
-        dataVerdict.then((whole) => {
-            if (whole) {
-                Module.removeRunDependency('brightvale-data-check');
-            }
-        });
-    }];
-    // emscripten 3.1.6 loads the package with XMLHttpRequest: this listener runs before the loader's onload.
-    const openRequest = XMLHttpRequest.prototype.open;
-    XMLHttpRequest.prototype.open = function open(method, url, ...rest) {
-        if (isDataPackage(url)) {
-            this.addEventListener('load', () => {
-                if (this.status === 200 && this.response instanceof ArrayBuffer) {
-                    judgeData(url, this.response);
-                }
-            });
-        }
-        return openRequest.call(this, method, url, ...rest);
-    };
-    // emscripten 3.1.69 with fetch: the check reads a copy of the response while the loader reads it.
-    const loaderFetch = window.fetch;
-    window.fetch = (...request) => loaderFetch(...request).then((response) => {
-        if (response.ok && isDataPackage(response.url)) {
-            response.clone().arrayBuffer().then((buffer) => judgeData(response.url, buffer),
-                                                () => judgeData(response.url, null));
-        }
-        return response;
-    });
-}
+    const damage = builtData === null ? null : dataDamage(new Uint8Array(buffer));
+    if (damage !== null) {
+        sayDamagedData(damage);
+        return;
+    }
+    await pageParsed;
+    startProgram(buffer);
+}, (error) => {
+    const [status, hintText] = failureMessage(error);
+    settle(status, hintText, true);
+});

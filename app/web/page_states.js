@@ -138,17 +138,6 @@ window.addEventListener('error', (event) => {
     settle(status, hintText, true);
 });
 
-// emscripten 3.1.69 fetches the data package and only logs a failed response (3.1.6 threw, which the listener
-// above shows); the page says it as the same failure.
-const pageFetch = window.fetch.bind(window);
-window.fetch = (...request) => pageFetch(...request).then((response) => {
-    if (!response.ok && new URL(response.url).pathname.endsWith('.data')) {
-        const [status, hintText] = failureMessage(new Error(`${response.status}: ${response.url}`));
-        settle(status, hintText, true);
-    }
-    return response;
-});
-
 // The browser may take the picture's WebGL context back (a GPU reset, a shader that ran too long). The
 // program's textures, meshes and shaders go with it, so the page stops the frames and offers a fresh start;
 // a restored context changes nothing of that.

@@ -67,7 +67,9 @@ for (const missing of ['Brightvale_Lighting_Maps.data', 'Brightvale_Lighting_Map
         const served = await serveRunDirectory(directory);
         await withBrowser([], async (browser) => {
             const page = await ProgramPage.open(browser, served.url);
-            await page.waitFor(() => page.errors.length > 0, 'the failed load');
+            // A missing .wasm fails in the program's loader, a missing .data in the page's fetch of it.
+            await page.page.waitForFunction(() => document.getElementById('status').className === 'failure',
+                                            {timeout: 60000});
             await settleFrames(page);
             // What emscripten's runtime does once main has been entered: the status reset to "running".
             await page.page.evaluate(() => Module.setStatus(''));
