@@ -7,9 +7,11 @@
 
 #include "app/frame_loop.hpp"
 #include "app/run_driver.hpp"
+#include "app/shader_check.hpp"
+#include "app/shader_check_build.hpp"
+#include "app/shader_files.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
-#include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 
 namespace {
@@ -39,7 +41,10 @@ int runApplication() {
     }
     enableDepthAndCulling();
     printGlVersion();
-    run->resources.emplace(&run->shaderCheck); // the shader program, the meshes, the material textures
+    // Each step of the shader build after the check's verdict on it; the worker is collected with the last.
+    const ShaderBuild shaders =
+        buildCheckedShaderPair(run->shaderCheck, vertexShaderFile, fragmentShaderFile);
+    run->resources.emplace(shaders.program); // the meshes, the material textures
     setClearColour();
     installInput(run->window);
     installPageControls(*run->resources, runApplication);

@@ -7,18 +7,24 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
+#include "app/shader_check_build.hpp"
 #include "app/shader_files.hpp"
 #include "gl/platform.hpp"
+
+void hintProgramContext() {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+}
 
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     // glfwInit also starts the clock that the first frame's timing measures from.
     if (glfwInit() == GLFW_FALSE) {
         return nullptr;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    hintProgramContext();
     if (visibility == WindowVisibility::hidden) {
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     }
@@ -52,31 +58,36 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-ProgramResources::ProgramResources(ShaderCheckTrial* trial)
-    : program(vertexShaderFile, fragmentShaderFile, trial), meshes(createMeshes()),
-      materialTextures(loadMaterialTextures(program)) {}
+ProgramResources::ProgramResources()
+    : ProgramResources(ShaderProgram(vertexShaderFile, fragmentShaderFile).programId) {}
+
+ProgramResources::ProgramResources(GLuint builtProgram)
+    : program(builtProgram), meshes(createMeshes()), materialTextures(loadMaterialTextures(*program)) {}
 
 ProgramResources::~ProgramResources() {
     deleteMaterialTextures(materialTextures);
     deleteMeshes(meshes);
-    glDeleteProgram(program.programId);
+    glDeleteProgram(program->programId);
 }
 
-bool ProgramResources::rebuildShaderProgram() {
-    const ShaderProgram rebuilt(vertexShaderFile, fragmentShaderFile);
+ShaderRebuild ProgramResources::rebuildShaderProgram() {
+    // Never started: the page's rebuild is not checked (app/shader_check_none.cpp says why).
+    ShaderCheckTrial unchecked;
+    ShaderBuild build = buildCheckedShaderPair(unchecked, vertexShaderFile, fragmentShaderFile);
+    const ShaderProgram rebuilt(build.program);
     if (!rebuilt.linked()) {
         glDeleteProgram(rebuilt.programId);
-        program.activate();
-        return false;
+        program->activate();
+        return {false, std::move(build.records)};
     }
     assignSamplerUnits(rebuilt);
-    glDeleteProgram(program.programId);
-    program.programId = rebuilt.programId;
-    return true;
+    glDeleteProgram(program->programId);
+    program.emplace(rebuilt.programId);
+    return {true, std::move(build.records)};
 }
 
 FrameResources ProgramResources::frameResources(GLFWwindow* window) const {
-    return {window, program, meshes, materialTextures, materialPresets};
+    return {window, *program, meshes, materialTextures, materialPresets};
 }
 
 GLFWwindow* openWindowForFrames(WindowVisibility visibility) {

@@ -3,9 +3,6 @@
 
 #include <stb_image.h>
 
-#include <iostream>
-#include <sstream>
-
 #include "gl/shader_program.hpp"
 #include "scene/texture_loading.hpp"
 
@@ -39,17 +36,10 @@ MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
     stbi_set_flip_vertically_on_load(1);
     MaterialTextures textures{};
     TextureMemory memory;
-    // The loads overlap the shader check's draw, whose refusal prints the pair's blocks at the program's
-    // first use below; the loads' lines are held until then, so that the blocks come first.
-    std::ostringstream held;
-    std::ostream& report = program.awaitsDrawVerdict() ? held : std::cout;
     for (int load = 0; load < materialTextureCount; ++load) {
-        textures[load] = loadTexture(materialTexturePaths[load], memory, report);
+        textures[load] = loadTexture(materialTexturePaths[load], memory);
     }
     assignSamplerUnits(program);
-    if (!held.str().empty()) {
-        std::cout << held.str() << std::flush;
-    }
     return textures;
 }
 

@@ -23,8 +23,7 @@ struct MaterialUnit {
 extern const std::array<MaterialUnit, materialUnitCount> materialUnits;
 
 // Switches the vertical flip on, loads the eight images within one budget of their own, and points the
-// samplers at units 0 to 9. Returns with the program in use. The loads' failure lines follow whatever the
-// program's first use prints (a refusal at the shader check's draw).
+// samplers at units 0 to 9. Returns with the program in use.
 MaterialTextures loadMaterialTextures(const ShaderProgram& program);
 void deleteMaterialTextures(const MaterialTextures& textures);
 // Points the program's ten samplers at units 0 to 9; leaves the program in use.

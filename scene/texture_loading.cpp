@@ -79,11 +79,14 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     return pixels;
 }
 
-GLuint loadTexture(const char* path, TextureMemory& memory) {
-    return loadTexture(path, memory, std::cout);
+void setTextureSampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report) {
+GLuint loadTexture(const char* path, TextureMemory& memory) {
     GLuint name = 0;
     glGenTextures(1, &name);
 
@@ -103,17 +106,14 @@ GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report
         // default filter it allocates level 0 alone, and glGenerateMipmap allocates the chain again and
         // copies level 0 across while the first is still held (64 MiB more at the peak of an 8192 x 8192
         // map).
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        setTextureSampling();
         uploadTexture({pixels, width, height, channels});
         // The texture holds its own copy now; the mipmaps are made without the decoded image beside them.
         stbi_image_free(pixels);
         pixels = nullptr;
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        report << "Texture failed to load at path: " << path << std::endl;
+        std::cout << "Texture failed to load at path: " << path << std::endl;
     }
     stbi_image_free(pixels);
     return name;

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <iosfwd>
 
 // What the textures of one load of a texture set keep in GL's memory, against textureMemoryBudget. Each
 // load starts from a fresh one, so what a deleted set held is not counted again.
@@ -19,8 +18,10 @@ struct TextureMemory {
 // as a missing file does), and only an image that passes decodeCheckedImage within what memory leaves of
 // textureMemoryBudget is uploaded.
 GLuint loadTexture(const char* path, TextureMemory& memory);
-// The same, with the failure line written to report instead of standard output.
-GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report);
+
+// The sampling of every material texture, on the texture bound to GL_TEXTURE_2D: repeating in both
+// directions, trilinear minification, linear magnification.
+void setTextureSampling();
 
 // The checks and the decoding of loadTexture, on an open file: the pixels as stbi_load returns them (free
 // them with stbi_image_free), or null when the file is refused or does not decode. The file is read whole

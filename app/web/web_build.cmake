@@ -35,7 +35,7 @@ file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp
      @ONLY)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
-                               gl/shader_check_none.cpp gl/regular_file_posix.cpp app/run_driver_web.cpp
+                               app/shader_check_none.cpp gl/regular_file_posix.cpp app/run_driver_web.cpp
                                app/browser_page.cpp app/standard_descriptors.cpp
                                ${CMAKE_BINARY_DIR}/shipped_fragment_shader.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})

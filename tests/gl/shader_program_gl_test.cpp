@@ -21,17 +21,6 @@
 
 namespace {
 
-// reportBuildStatus is private, and the constructor only ever hands it the three words it is meant for. An
-// explicit instantiation may name a private member (access is not checked there), which lets these tests
-// call it with other words without a test hook in the class itself.
-using ReportBuildStatus = void (*)(GLuint, std::string);
-ReportBuildStatus reportBuildStatus();
-template <ReportBuildStatus Function>
-struct ReportBuildStatusAccess {
-    friend ReportBuildStatus reportBuildStatus() { return Function; }
-};
-template struct ReportBuildStatusAccess<&ShaderProgram::reportBuildStatus>;
-
 const char* const compilePrefix = "ERROR::SHADER_COMPILATION_ERROR of type: ";
 const char* const linkPrefix = "ERROR::PROGRAM_LINKING_ERROR of type: ";
 const char* const readPrefix = "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ";
@@ -239,7 +228,10 @@ TEST_F(ShaderFiles, EachBuildPrintsTheReadFailureAndTheDriversVerdictExactly) {
     for (const BuildCase& c : buildCases) {
         SCOPED_TRACE(c.name);
         const Build result = build(c.vertexFile, c.fragmentFile);
-        EXPECT_EQ(sourcesPassed(result.calls), (std::vector<std::string>{c.vertexSource, c.fragmentSource}));
+        // Each stage's text ends in a line end of its own (the driver's shader cache knows a text by its
+        // characters, not its stage), which moves no position in a log: the twin below gets the plain texts.
+        EXPECT_EQ(sourcesPassed(result.calls),
+                  (std::vector<std::string>{c.vertexSource + "\n", c.fragmentSource + "\r"}));
         // Exactly one read line, first, and only where a file failed; then the driver's verdict on an
         // identical pair, each log cut to 1023 characters.
         const std::string readLine = c.readFailure ? readPrefix + failureText + "\n" : "";
@@ -340,11 +332,11 @@ TEST_F(ShaderFiles, ConstructorCallsGlInOrder) {
     const std::string compileStatus = enumText(GL_COMPILE_STATUS);
     const std::vector<std::string> expected = {
         "glCreateShader(" + enumText(GL_VERTEX_SHADER) + ")",
-        "glShaderSource(" + vertex + ", 1, " + validVertex + ", (null))",
+        "glShaderSource(" + vertex + ", 1, " + validVertex + "\n, (null))",
         "glCompileShader(" + vertex + ")",
         "glGetShaderiv(" + vertex + ", " + compileStatus + ", 1)",
         "glCreateShader(" + enumText(GL_FRAGMENT_SHADER) + ")",
-        "glShaderSource(" + fragment + ", 1, " + validFragment + ", (null))",
+        "glShaderSource(" + fragment + ", 1, " + validFragment + "\r, (null))",
         "glCompileShader(" + fragment + ")",
         "glGetShaderiv(" + fragment + ", " + compileStatus + ", 1)",
         "glCreateProgram()",
@@ -380,20 +372,9 @@ TEST_F(ShaderFiles, FailedCompileStillLinksAndFetchesEachLogIntoA1024ByteBuffer)
     EXPECT_EQ(c[14].args.at(2), "(null)");
 }
 
-// Calls reportBuildStatus directly, on an object of the kind that the word must select.
-struct StatusCheck {
-    std::vector<std::string> names;
-    std::vector<GlCall> calls;
-    std::string output;
-};
-StatusCheck checkStatus(GLuint object, const std::string& word) {
-    GlRecorder recorder;
-    StdoutCapture capture;
-    reportBuildStatus()(object, word);
-    return {recorder.names(), recorder.calls(), capture.text()};
-}
-
-TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
+// The record of each step as printed: only the exact word "PROGRAM" heads a linking block; every other word
+// heads a compilation block. The status reads query their own object's kind.
+TEST(ShaderProgramStatus, OnlyTheExactWordProgramHeadsALinkingBlock) {
     REQUIRE_GL_CONTEXT();
     const GLuint goodShader = compileShader(GL_VERTEX_SHADER, validVertex);
     const GLuint badShader = compileShader(GL_VERTEX_SHADER, brokenVertex);
@@ -412,31 +393,42 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
                                       std::string("PROGRAM\0", 8)};
     for (const std::string& word : otherWords) {
         SCOPED_TRACE("word \"" + word + "\" (length " + std::to_string(word.size()) + ")");
-        const StatusCheck good = checkStatus(goodShader, word);
-        EXPECT_EQ(good.names, std::vector<std::string>{"glGetShaderiv"});
-        EXPECT_EQ(good.calls.at(0).intArg(1), GL_COMPILE_STATUS);
-        EXPECT_EQ(good.output, "");
-
-        const StatusCheck bad = checkStatus(badShader, word);
-        EXPECT_EQ(bad.names, (std::vector<std::string>{"glGetShaderiv", "glGetShaderInfoLog"}));
-        EXPECT_EQ(bad.output, compilePrefix + word + "\n" + badLog + separator + "\n");
+        StdoutCapture capture;
+        printBuildRecord({word, true, badLog});
+        EXPECT_EQ(capture.text(), compilePrefix + word + "\n" + badLog + separator + "\n");
+    }
+    {
+        StdoutCapture capture;
+        printBuildRecord({"PROGRAM", true, "log"});
+        printBuildRecord({"VERTEX", false, "a passed step's log is not printed"});
+        EXPECT_EQ(capture.text(), linkPrefix + std::string("PROGRAM\nlog") + separator + "\n");
     }
 
+    // Never linked, so its link status is false.
+    const GLuint unlinkedProgram = glCreateProgram();
+    const std::string unlinkedLog = programInfoLog(unlinkedProgram);
+    GlRecorder recorder;
+    EXPECT_FALSE(shaderStatus(goodShader, "VERTEX").failed);
+    const BuildRecord bad = shaderStatus(badShader, "VERTEX");
+    EXPECT_TRUE(bad.failed);
+    EXPECT_EQ(bad.log, badLog);
     const GLuint goodProgram = glCreateProgram();
     glAttachShader(goodProgram, goodShader);
     glAttachShader(goodProgram, compileShader(GL_FRAGMENT_SHADER, validFragment));
     glLinkProgram(goodProgram);
-    const StatusCheck linked = checkStatus(goodProgram, "PROGRAM");
-    EXPECT_EQ(linked.names, std::vector<std::string>{"glGetProgramiv"});
-    EXPECT_EQ(linked.calls.at(0).intArg(1), GL_LINK_STATUS);
-    EXPECT_EQ(linked.output, "");
-
-    // Never linked, so its link status is false.
-    const GLuint unlinkedProgram = glCreateProgram();
-    const StatusCheck unlinked = checkStatus(unlinkedProgram, "PROGRAM");
-    EXPECT_EQ(unlinked.names, (std::vector<std::string>{"glGetProgramiv", "glGetProgramInfoLog"}));
-    EXPECT_EQ(unlinked.output,
-              linkPrefix + std::string("PROGRAM\n") + programInfoLog(unlinkedProgram) + separator + "\n");
+    EXPECT_FALSE(programStatus(goodProgram).failed);
+    const BuildRecord unlinked = programStatus(unlinkedProgram);
+    EXPECT_TRUE(unlinked.failed);
+    EXPECT_EQ(unlinked.log, unlinkedLog);
+    std::vector<std::string> queries;
+    for (const GlCall& call : recorder.calls()) {
+        if (call.name == "glGetShaderiv" || call.name == "glGetProgramiv") {
+            queries.push_back(call.name + " " + std::to_string(call.intArg(1)));
+        }
+    }
+    const std::string compileQuery = "glGetShaderiv " + std::to_string(GL_COMPILE_STATUS);
+    const std::string linkQuery = "glGetProgramiv " + std::to_string(GL_LINK_STATUS);
+    EXPECT_EQ(queries, (std::vector<std::string>{compileQuery, compileQuery, linkQuery, linkQuery}));
 }
 
 } // namespace
@@ -458,8 +450,11 @@ TEST(ShaderProgramStatus, ZeroNameReportsAnEmptyLog) {
         SCOPED_TRACE(word);
         const std::string prefix = word == "PROGRAM" ? linkPrefix : compilePrefix;
         fillStack('#');
-        const StatusCheck zero = checkStatus(0, word);
-        EXPECT_EQ(zero.output, prefix + word + "\n" + separator + "\n");
+        const BuildRecord zero = word == "PROGRAM" ? programStatus(0) : shaderStatus(0, "VERTEX");
+        EXPECT_TRUE(zero.failed);
+        StdoutCapture capture;
+        printBuildRecord(zero);
+        EXPECT_EQ(capture.text(), prefix + word + "\n" + separator + "\n");
         while (glGetError() != GL_NO_ERROR) {
         }
     }
