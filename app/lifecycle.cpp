@@ -41,10 +41,14 @@ int runApplication() {
     }
     enableDepthAndCulling();
     printGlVersion();
-    // Each step of the shader build after the check's verdict on it; the worker is collected with the last.
-    const ShaderBuild shaders =
-        buildCheckedShaderPair(run->shaderCheck, vertexShaderFile, fragmentShaderFile);
-    run->resources.emplace(shaders.program); // the meshes, the material textures
+    // Each step of the shader build after the check's verdict on it. The check's draw goes on while the
+    // meshes and images are made; its verdict (the worker then collected) comes before the images' lines.
+    ShaderBuild shaders = buildCheckedShaderPair(run->shaderCheck, vertexShaderFile, fragmentShaderFile);
+    const Meshes meshes = createMeshes();
+    const MaterialImages images = loadMaterialImages();
+    awaitDrawVerdict(run->shaderCheck, shaders);
+    printImageFailures(images);
+    run->resources.emplace(shaders.program, meshes, images.textures); // points the samplers at their units
     setClearColour();
     installInput(run->window);
     installPageControls(*run->resources, runApplication);

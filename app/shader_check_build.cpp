@@ -53,13 +53,20 @@ ShaderBuild buildCheckedShaderPair(ShaderCheckTrial& trial, const char* vertexPa
     }
     const LinkedProgram linked = linkProgram(vertex.shader, fragment.shader);
     keep(build, linked.record);
-    // llvmpipe makes the machine code at the first draw: a program refused there must never draw.
-    const std::string drawRefusal = bothPassed ? awaitShaderCheck(trial, ShaderCheckStep::draw) : "";
-    if (!drawRefusal.empty() && !linked.record.failed) {
-        glDeleteProgram(linked.program);
-        refusePair(build, drawRefusal);
-        return build;
-    }
     build.program = linked.program;
+    build.drawVerdictPending = bothPassed && !linked.record.failed;
     return build;
+}
+
+void awaitDrawVerdict(ShaderCheckTrial& trial, ShaderBuild& build) {
+    if (!build.drawVerdictPending) {
+        return;
+    }
+    build.drawVerdictPending = false;
+    // llvmpipe makes the machine code at the first draw: a program refused there must never draw.
+    const std::string refusal = awaitShaderCheck(trial, ShaderCheckStep::draw);
+    if (!refusal.empty()) {
+        glDeleteProgram(build.program);
+        refusePair(build, refusal);
+    }
 }

@@ -5,8 +5,9 @@
 // early, outlives a step's time, outgrows its memory or draws a frame too slowly is the verdict on the step
 // it was in, and the program never hands that text to its own driver.
 //
-// The worker's context and its draw overlap the program's own window, meshes and images, and its compiles
-// leave the driver's shader cache warm for the program's, so a normal start-up waits for little.
+// The worker's context overlaps the program's own window, each of its steps runs one ahead of the program's,
+// and its compiles and draw leave the driver's shader cache warm for the program's, so a normal start-up
+// waits for little.
 #include "app/shader_check.hpp"
 
 #include <GLFW/glfw3.h>

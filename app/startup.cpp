@@ -59,10 +59,14 @@ void setClearColour() {
 }
 
 ProgramResources::ProgramResources()
-    : ProgramResources(ShaderProgram(vertexShaderFile, fragmentShaderFile).programId) {}
+    : program(std::in_place, vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
+      materialTextures(loadMaterialTextures(*program)) {}
 
-ProgramResources::ProgramResources(GLuint builtProgram)
-    : program(builtProgram), meshes(createMeshes()), materialTextures(loadMaterialTextures(*program)) {}
+ProgramResources::ProgramResources(GLuint builtProgram, const Meshes& builtMeshes,
+                                   const MaterialTextures& textures)
+    : program(builtProgram), meshes(builtMeshes), materialTextures(textures) {
+    assignSamplerUnits(*program);
+}
 
 ProgramResources::~ProgramResources() {
     deleteMaterialTextures(materialTextures);
@@ -74,6 +78,7 @@ ShaderRebuild ProgramResources::rebuildShaderProgram() {
     // Never started: the page's rebuild is not checked (app/shader_check_none.cpp says why).
     ShaderCheckTrial unchecked;
     ShaderBuild build = buildCheckedShaderPair(unchecked, vertexShaderFile, fragmentShaderFile);
+    awaitDrawVerdict(unchecked, build);
     const ShaderProgram rebuilt(build.program);
     if (!rebuilt.linked()) {
         glDeleteProgram(rebuilt.programId);

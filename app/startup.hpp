@@ -47,14 +47,15 @@ struct ShaderRebuild {
     std::vector<BuildRecord> records;
 };
 
-// What start-up builds for the frames, in this order, in the current context: the shader program (given,
-// or built from the working directory's pair), the meshes, the material textures. Failures are reported on
-// standard output and the build goes on. The record deletes all of it (the program, the meshes, the
-// textures), so it ends while its context is still current.
+// What start-up builds for the frames, in this order, in the current context: the shader program, the
+// meshes, the material textures (built from the working directory, or given by the run, which builds them
+// under the shader check). Failures are reported on standard output and the build goes on. The record deletes
+// all of it (the program, the meshes, the textures), so it ends while its context is still current.
 class ProgramResources {
   public:
     ProgramResources();
-    explicit ProgramResources(GLuint program);
+    // Takes the built program, meshes and textures, and points the program's samplers at their units.
+    ProgramResources(GLuint program, const Meshes& meshes, const MaterialTextures& textures);
     ~ProgramResources();
     ProgramResources(const ProgramResources&) = delete;
     ProgramResources& operator=(const ProgramResources&) = delete;

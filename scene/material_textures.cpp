@@ -3,6 +3,9 @@
 
 #include <stb_image.h>
 
+#include <iostream>
+#include <utility>
+
 #include "gl/shader_program.hpp"
 #include "scene/texture_loading.hpp"
 
@@ -31,16 +34,32 @@ const std::array<MaterialUnit, materialUnitCount> materialUnits = {{
     {"mtrlTex2.normalMap", 7},
 }};
 
-MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
+MaterialImages loadMaterialImages() {
     // Images store their top row first; GL's t = 0 is the bottom.
     stbi_set_flip_vertically_on_load(1);
-    MaterialTextures textures{};
+    MaterialImages images;
     TextureMemory memory;
     for (int load = 0; load < materialTextureCount; ++load) {
-        textures[load] = loadTexture(materialTexturePaths[load], memory);
+        TextureLoad loaded = loadTextureReported(materialTexturePaths[load], memory);
+        images.textures[load] = loaded.name;
+        if (!loaded.failureLine.empty()) {
+            images.failureLines.push_back(std::move(loaded.failureLine));
+        }
     }
+    return images;
+}
+
+MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
+    const MaterialImages images = loadMaterialImages();
+    printImageFailures(images);
     assignSamplerUnits(program);
-    return textures;
+    return images.textures;
+}
+
+void printImageFailures(const MaterialImages& images) {
+    for (const std::string& line : images.failureLines) {
+        std::cout << line << std::endl;
+    }
 }
 
 void deleteMaterialTextures(const MaterialTextures& textures) {

@@ -87,8 +87,16 @@ void setTextureSampling() {
 }
 
 GLuint loadTexture(const char* path, TextureMemory& memory) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
+    const TextureLoad load = loadTextureReported(path, memory);
+    if (!load.failureLine.empty()) {
+        std::cout << load.failureLine << std::endl;
+    }
+    return load.name;
+}
+
+TextureLoad loadTextureReported(const char* path, TextureMemory& memory) {
+    TextureLoad load;
+    glGenTextures(1, &load.name);
 
     int width = 0;
     int height = 0;
@@ -101,7 +109,7 @@ GLuint loadTexture(const char* path, TextureMemory& memory) {
     }
     if (pixels != nullptr) {
         memory.held += textureBytes(width, height, channels);
-        glBindTexture(GL_TEXTURE_2D, name);
+        glBindTexture(GL_TEXTURE_2D, load.name);
         // The mipmapped filter before the upload: Mesa then allocates the whole chain at once. Under the
         // default filter it allocates level 0 alone, and glGenerateMipmap allocates the chain again and
         // copies level 0 across while the first is still held (64 MiB more at the peak of an 8192 x 8192
@@ -113,8 +121,8 @@ GLuint loadTexture(const char* path, TextureMemory& memory) {
         pixels = nullptr;
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        std::cout << "Texture failed to load at path: " << path << std::endl;
+        load.failureLine = std::string("Texture failed to load at path: ") + path;
     }
     stbi_image_free(pixels);
-    return name;
+    return load;
 }

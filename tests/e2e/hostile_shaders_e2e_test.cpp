@@ -583,6 +583,8 @@ const Stall stalls[] = {
     // The program's own link comes between its reading the link's verdict and the draw's, while the worker
     // draws on to its end.
     {"ProgramStalledInItsLink", "glLinkProgram", false},
+    // And the program's image loads, which overlap the worker's draw: an image whose open is delayed.
+    {"ProgramStalledInItsImageLoads", "glGenTextures", false},
     // Stopped with its worker after the vertex shader's verdict, three steps before the last.
     {"ProgramAndWorkerStoppedAfterTheFirstVerdict", "glCreateShader", true},
 };

@@ -255,7 +255,8 @@ Built buildChecked(const std::string& vertex, const std::string& fragment, int s
     {
         GlRecorder recorder;
         StdoutCapture capture;
-        const ShaderBuild build = buildCheckedShaderPair(trial, vertexPath.c_str(), fragmentPath.c_str());
+        ShaderBuild build = buildCheckedShaderPair(trial, vertexPath.c_str(), fragmentPath.c_str());
+        awaitDrawVerdict(trial, build);
         built.printed = capture.text();
         built.calls = recorder.calls();
         built.workerLeft = processLeft(worker);
