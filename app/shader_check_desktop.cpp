@@ -192,18 +192,25 @@ Clock::duration phaseCpuTime() {
     return processCpuTime() - std::chrono::nanoseconds(phaseStartCpuNs.load());
 }
 
-// Whether the main thread (the process's first) sleeps or waits on the disk, rather than running or being
-// ready to run: only then is a lack of progress a compiler blocked rather than a busy machine.
-bool mainThreadAsleep() {
-    const int stat = open("/proc/self/stat", O_RDONLY | O_CLOEXEC);
+// The state letter of a process's first thread ('R' running or ready, 'S' asleep, 'D' waiting on a disk,
+// 'T' stopped, ...) from its /proc stat file; '\0' when it cannot be read. Allocates nothing.
+char processState(const char* statPath) {
+    const int stat = open(statPath, O_RDONLY | O_CLOEXEC);
     if (stat < 0) {
-        return false;
+        return '\0';
     }
     char text[512] = "";
     const ssize_t got = read(stat, text, sizeof text - 1);
     close(stat);
     const char* end = got > 0 ? std::strrchr(text, ')') : nullptr;
-    return end != nullptr && end[1] == ' ' && (end[2] == 'S' || end[2] == 'D');
+    return end != nullptr && end[1] == ' ' ? end[2] : '\0';
+}
+
+// Whether the main thread (the process's first) sleeps or waits on the disk, rather than running or being
+// ready to run: only then is a lack of progress a compiler blocked rather than a busy machine.
+bool mainThreadAsleep() {
+    const char state = processState("/proc/self/stat");
+    return state == 'S' || state == 'D';
 }
 
 // Watches the worker from a thread of its own, so the bounds hold whatever the main thread is stuck in. A
@@ -547,16 +554,8 @@ enum class Wait { arrived, ended, silent };
 // Whether the process is stopped (on its own, or traced) or waits on a disk: the states in which its own
 // watch cannot end it.
 bool beyondItsWatch(pid_t pid) {
-    const std::string path = "/proc/" + std::to_string(pid) + "/stat";
-    const int stat = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (stat < 0) {
-        return false;
-    }
-    char text[512] = "";
-    const ssize_t got = read(stat, text, sizeof text - 1);
-    close(stat);
-    const char* end = got > 0 ? std::strrchr(text, ')') : nullptr;
-    return end != nullptr && end[1] == ' ' && (end[2] == 'T' || end[2] == 't' || end[2] == 'D');
+    const char state = processState(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    return state == 'T' || state == 't' || state == 'D';
 }
 
 // Waits for the worker's next report, which must be `expected`. A report that is there counts, however

@@ -119,31 +119,28 @@ BuildRecord refusedStep(const char* stage, const std::string& reason) {
     return {stage, true, reason};
 }
 
-BuildRecord shaderStatus(GLuint shader, const char* stage) {
+BuildRecord buildStatus(GLuint object, const std::string& stage) {
+    const bool isProgram = stage == "PROGRAM";
     BuildRecord record{stage, false, ""};
     GLint status = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status == 0) {
-        // Starts empty: GL writes nothing into it for a name that is not a shader (zero, after a driver
-        // failure), and the record then carries no log rather than whatever the stack held.
-        char infoLog[infoLogSize] = "";
-        glGetShaderInfoLog(shader, infoLogSize, nullptr, infoLog);
-        record.failed = true;
-        record.log = infoLog;
+    if (isProgram) {
+        glGetProgramiv(object, GL_LINK_STATUS, &status);
+    } else {
+        glGetShaderiv(object, GL_COMPILE_STATUS, &status);
     }
-    return record;
-}
-
-BuildRecord programStatus(GLuint program) {
-    BuildRecord record{"PROGRAM", false, ""};
-    GLint status = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status == 0) {
-        char infoLog[infoLogSize] = "";
-        glGetProgramInfoLog(program, infoLogSize, nullptr, infoLog);
-        record.failed = true;
-        record.log = infoLog;
+    if (status != 0) {
+        return record;
     }
+    // Starts empty: GL writes nothing into it for a name that is not a shader or program (zero, after a
+    // driver failure), and the record then carries no log rather than whatever the stack held.
+    char infoLog[infoLogSize] = "";
+    if (isProgram) {
+        glGetProgramInfoLog(object, infoLogSize, nullptr, infoLog);
+    } else {
+        glGetShaderInfoLog(object, infoLogSize, nullptr, infoLog);
+    }
+    record.failed = true;
+    record.log = infoLog;
     return record;
 }
 
@@ -153,7 +150,7 @@ CompiledStage compileStage(GLenum stage, const std::string& text) {
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &sourceText, nullptr);
     glCompileShader(shader);
-    return {shader, shaderStatus(shader, stage == GL_VERTEX_SHADER ? "VERTEX" : "FRAGMENT")};
+    return {shader, buildStatus(shader, stage == GL_VERTEX_SHADER ? "VERTEX" : "FRAGMENT")};
 }
 
 LinkedProgram linkProgram(GLuint vertexShader, GLuint fragmentShader) {
@@ -161,7 +158,7 @@ LinkedProgram linkProgram(GLuint vertexShader, GLuint fragmentShader) {
     glAttachShader(program, vertexShader);
     glAttachShader(program, fragmentShader);
     glLinkProgram(program);
-    LinkedProgram linked{program, programStatus(program)};
+    LinkedProgram linked{program, buildStatus(program, "PROGRAM")};
     // Attached shaders live on inside the program; this only flags them for deletion with it.
     glDeleteShader(vertexShader);
     glDeleteShader(fragmentShader);

@@ -43,9 +43,9 @@ void printBuildRecord(const BuildRecord& record);
 // A failed step whose log is a reason of the program's own.
 BuildRecord refusedStep(const char* stage, const std::string& reason);
 
-// A compiled shader's record and a linked program's: the status read, and the log when it failed.
-BuildRecord shaderStatus(GLuint shader, const char* stage);
-BuildRecord programStatus(GLuint program);
+// The record of a compiled shader, or of a linked program when the stage is exactly "PROGRAM": the status
+// read (the compile status, or the link status), and the log when it failed.
+BuildRecord buildStatus(GLuint object, const std::string& stage);
 
 struct CompiledStage {
     GLuint shader = 0;

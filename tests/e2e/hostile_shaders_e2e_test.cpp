@@ -210,6 +210,22 @@ void copyRunFiles(const fs::path& to) {
     fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
 }
 
+// The run files with the fragment shader replaced by the text.
+void copyRunFilesWithFragment(const fs::path& to, const std::string& fragmentText) {
+    copyRunFiles(to);
+    fs::remove(to / places[1].file);
+    std::ofstream(to / places[1].file, std::ios::binary) << fragmentText;
+}
+
+// One run to its first frames, drawing on, and Escape; what it printed up to its first frame.
+std::string runToItsFrames(const SessionOptions& options) {
+    ProgramSession session(options);
+    session.waitUntilRunning();
+    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+    return session.startupOutput();
+}
+
 class HostileShaderTest : public testing::TestWithParam<std::tuple<HostileShader, Place>> {
   protected:
     ScratchDirectory directory_{"brightvale-e2e-shaders"};
@@ -296,10 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
 // then the images' lines in their load order; the frames go on.
 TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
     const ScratchDirectory directory("brightvale-e2e-draw-refusal");
-    copyRunFiles(directory.path());
-    const fs::path fragment = directory.path() / places[1].file;
-    fs::remove(fragment);
-    std::ofstream(fragment, std::ios::binary) << loopOf65000Iterations(Stage::fragment);
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
     const std::string corrupt = "resources/image_icon1.jpg";
     const std::string missing = "resources/image_icon2_w_transparency_ambient.png";
     fs::remove(directory.path() / corrupt);
@@ -309,12 +322,7 @@ TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
     SessionOptions options;
     options.workingDirectory = directory.path().string();
     options.commandPrefix = onOneProcessor();
-    ProgramSession session(options);
-    session.waitUntilRunning();
-    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
-    EXPECT_EQ(session.quit().describe(), "exit status 0");
-
-    const std::vector<std::string> printed = splitLines(session.startupOutput());
+    const std::vector<std::string> printed = splitLines(runToItsFrames(options));
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
               (std::vector<std::string>{linkHeader, slowFrameRefusal, separatorLine,
@@ -353,21 +361,14 @@ class FrameBudgetTest : public testing::TestWithParam<BudgetCase> {};
 TEST_P(FrameBudgetTest, RefusesTheLoopAtItsDraw) {
     const BudgetCase& c = GetParam();
     const ScratchDirectory directory("brightvale-e2e-frame-budget");
-    copyRunFiles(directory.path());
-    const fs::path fragment = directory.path() / places[1].file;
-    fs::remove(fragment);
-    std::ofstream(fragment, std::ios::binary) << loopForEveryFragment(c.iterations);
+    copyRunFilesWithFragment(directory.path(), loopForEveryFragment(c.iterations));
     SessionOptions options;
     options.workingDirectory = directory.path().string();
     options.commandPrefix = onOneProcessor();
     if (c.llvmpipeThreads != nullptr) {
         setVariable(options.environment, "LP_NUM_THREADS", c.llvmpipeThreads);
     }
-    ProgramSession session(options);
-    session.waitUntilRunning();
-    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
-    EXPECT_EQ(session.quit().describe(), "exit status 0");
-    const std::vector<std::string> printed = splitLines(session.startupOutput());
+    const std::vector<std::string> printed = splitLines(runToItsFrames(options));
     ASSERT_FALSE(printed.empty());
     EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
               (std::vector<std::string>{linkHeader, slowFrameRefusal, separatorLine}));
@@ -384,10 +385,7 @@ TEST(DrawVerdictUnderLoad, RefusesTheSlowPairInEveryOneOf200Starts) {
     constexpr int starts = 200;
     constexpr int atOnce = 8;
     const ScratchDirectory directory("brightvale-e2e-draw-verdict-load");
-    copyRunFiles(directory.path());
-    const fs::path fragment = directory.path() / places[1].file;
-    fs::remove(fragment);
-    std::ofstream(fragment, std::ios::binary) << loopOf65000Iterations(Stage::fragment);
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
     const VirtualDisplay display;
     Environment environment = inheritedEnvironment();
     setVariable(environment, "DISPLAY", display.name());
@@ -499,11 +497,7 @@ std::string runWithCache(const fs::path& directory, const std::string& cache) {
         unsetVariable(options.environment, "MESA_SHADER_CACHE_DISABLE");
         setVariable(options.environment, "XDG_CACHE_HOME", cache);
     }
-    ProgramSession session(options);
-    session.waitUntilRunning();
-    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
-    EXPECT_EQ(session.quit().describe(), "exit status 0");
-    return session.startupOutput();
+    return runToItsFrames(options);
 }
 
 } // namespace

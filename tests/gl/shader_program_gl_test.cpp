@@ -372,9 +372,20 @@ TEST_F(ShaderFiles, FailedCompileStillLinksAndFetchesEachLogIntoA1024ByteBuffer)
     EXPECT_EQ(c[14].args.at(2), "(null)");
 }
 
-// The record of each step as printed: only the exact word "PROGRAM" heads a linking block; every other word
-// heads a compilation block. The status reads query their own object's kind.
-TEST(ShaderProgramStatus, OnlyTheExactWordProgramHeadsALinkingBlock) {
+// Reads an object's status as the build does, for the word given, and prints its record.
+struct StatusCheck {
+    std::vector<std::string> names;
+    std::vector<GlCall> calls;
+    std::string output;
+};
+StatusCheck checkStatus(GLuint object, const std::string& word) {
+    GlRecorder recorder;
+    StdoutCapture capture;
+    printBuildRecord(buildStatus(object, word));
+    return {recorder.names(), recorder.calls(), capture.text()};
+}
+
+TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
     REQUIRE_GL_CONTEXT();
     const GLuint goodShader = compileShader(GL_VERTEX_SHADER, validVertex);
     const GLuint badShader = compileShader(GL_VERTEX_SHADER, brokenVertex);
@@ -393,42 +404,36 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramHeadsALinkingBlock) {
                                       std::string("PROGRAM\0", 8)};
     for (const std::string& word : otherWords) {
         SCOPED_TRACE("word \"" + word + "\" (length " + std::to_string(word.size()) + ")");
-        StdoutCapture capture;
-        printBuildRecord({word, true, badLog});
-        EXPECT_EQ(capture.text(), compilePrefix + word + "\n" + badLog + separator + "\n");
-    }
-    {
-        StdoutCapture capture;
-        printBuildRecord({"PROGRAM", true, "log"});
-        printBuildRecord({"VERTEX", false, "a passed step's log is not printed"});
-        EXPECT_EQ(capture.text(), linkPrefix + std::string("PROGRAM\nlog") + separator + "\n");
+        const StatusCheck good = checkStatus(goodShader, word);
+        EXPECT_EQ(good.names, std::vector<std::string>{"glGetShaderiv"});
+        EXPECT_EQ(good.calls.at(0).intArg(1), GL_COMPILE_STATUS);
+        EXPECT_EQ(good.output, "");
+
+        const StatusCheck bad = checkStatus(badShader, word);
+        EXPECT_EQ(bad.names, (std::vector<std::string>{"glGetShaderiv", "glGetShaderInfoLog"}));
+        EXPECT_EQ(bad.output, compilePrefix + word + "\n" + badLog + separator + "\n");
     }
 
-    // Never linked, so its link status is false.
-    const GLuint unlinkedProgram = glCreateProgram();
-    const std::string unlinkedLog = programInfoLog(unlinkedProgram);
-    GlRecorder recorder;
-    EXPECT_FALSE(shaderStatus(goodShader, "VERTEX").failed);
-    const BuildRecord bad = shaderStatus(badShader, "VERTEX");
-    EXPECT_TRUE(bad.failed);
-    EXPECT_EQ(bad.log, badLog);
     const GLuint goodProgram = glCreateProgram();
     glAttachShader(goodProgram, goodShader);
     glAttachShader(goodProgram, compileShader(GL_FRAGMENT_SHADER, validFragment));
     glLinkProgram(goodProgram);
-    EXPECT_FALSE(programStatus(goodProgram).failed);
-    const BuildRecord unlinked = programStatus(unlinkedProgram);
-    EXPECT_TRUE(unlinked.failed);
-    EXPECT_EQ(unlinked.log, unlinkedLog);
-    std::vector<std::string> queries;
-    for (const GlCall& call : recorder.calls()) {
-        if (call.name == "glGetShaderiv" || call.name == "glGetProgramiv") {
-            queries.push_back(call.name + " " + std::to_string(call.intArg(1)));
-        }
-    }
-    const std::string compileQuery = "glGetShaderiv " + std::to_string(GL_COMPILE_STATUS);
-    const std::string linkQuery = "glGetProgramiv " + std::to_string(GL_LINK_STATUS);
-    EXPECT_EQ(queries, (std::vector<std::string>{compileQuery, compileQuery, linkQuery, linkQuery}));
+    const StatusCheck linked = checkStatus(goodProgram, "PROGRAM");
+    EXPECT_EQ(linked.names, std::vector<std::string>{"glGetProgramiv"});
+    EXPECT_EQ(linked.calls.at(0).intArg(1), GL_LINK_STATUS);
+    EXPECT_EQ(linked.output, "");
+
+    // Never linked, so its link status is false.
+    const GLuint unlinkedProgram = glCreateProgram();
+    const StatusCheck unlinked = checkStatus(unlinkedProgram, "PROGRAM");
+    EXPECT_EQ(unlinked.names, (std::vector<std::string>{"glGetProgramiv", "glGetProgramInfoLog"}));
+    EXPECT_EQ(unlinked.output,
+              linkPrefix + std::string("PROGRAM\n") + programInfoLog(unlinkedProgram) + separator + "\n");
+
+    // A record that passed prints nothing, whatever its log.
+    StdoutCapture capture;
+    printBuildRecord({"VERTEX", false, "a log"});
+    EXPECT_EQ(capture.text(), "");
 }
 
 } // namespace
@@ -450,11 +455,8 @@ TEST(ShaderProgramStatus, ZeroNameReportsAnEmptyLog) {
         SCOPED_TRACE(word);
         const std::string prefix = word == "PROGRAM" ? linkPrefix : compilePrefix;
         fillStack('#');
-        const BuildRecord zero = word == "PROGRAM" ? programStatus(0) : shaderStatus(0, "VERTEX");
-        EXPECT_TRUE(zero.failed);
-        StdoutCapture capture;
-        printBuildRecord(zero);
-        EXPECT_EQ(capture.text(), prefix + word + "\n" + separator + "\n");
+        const StatusCheck zero = checkStatus(0, word);
+        EXPECT_EQ(zero.output, prefix + word + "\n" + separator + "\n");
         while (glGetError() != GL_NO_ERROR) {
         }
     }
