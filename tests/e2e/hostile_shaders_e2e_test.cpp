@@ -626,6 +626,27 @@ TEST_P(StalledStartTest, RefusesNothingAndKeepsTheOrderOfLines) {
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
                          [](const testing::TestParamInfo<Stall>& info) { return info.param.label; });
 
+// The worker is ended and collected once its last verdict is in, before the first frame: by then the
+// program has no child left, neither running nor a zombie, whether the pair passed or was refused at its
+// draw.
+TEST(ShaderCheckWorker, IsCollectedBeforeTheFirstFrame) {
+    const ScratchDirectory directory("brightvale-e2e-worker-collected");
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused at its draw" : "the shipped pair");
+        SessionOptions options;
+        if (refused) {
+            options.workingDirectory = directory.path().string();
+            options.commandPrefix = onOneProcessor();
+        }
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        EXPECT_EQ(childOf(session.program().pid()), -1);
+        EXPECT_EQ(splitLines(session.startupOutput()).size(), refused ? 4U : 1U) << session.startupOutput();
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+}
+
 namespace {
 
 // The ordinary user the test runs the program as: one of its own for each test process, since a limit on
