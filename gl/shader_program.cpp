@@ -77,15 +77,6 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
 
 namespace {
 
-// The driver's shader cache knows a compiled text by its characters alone, not by its stage: a text that
-// once compiled as a fragment shader and is then given as the vertex shader (the files swapped, or one
-// copied over the other) is taken as compiled, and Mesa's link then crashes on it. Each stage's text ends
-// in a line end of its own, so no text of one stage is ever the text of the other; a trailing line end
-// moves no position in a log.
-std::string textForDriver(GLenum stage, const std::string& text) {
-    return shaderTextForPlatform(text) + (stage == GL_VERTEX_SHADER ? "\n" : "\r");
-}
-
 // At most 1023 characters and the terminating NUL, as the driver writes them.
 constexpr GLsizei infoLogSize = 1024;
 
@@ -145,7 +136,7 @@ BuildRecord buildStatus(GLuint object, const std::string& stage) {
 }
 
 CompiledStage compileStage(GLenum stage, const std::string& text) {
-    const std::string source = textForDriver(stage, text);
+    const std::string source = shaderTextForPlatform(stage, text);
     const char* sourceText = source.c_str();
     const GLuint shader = glCreateShader(stage);
     glShaderSource(shader, 1, &sourceText, nullptr);
