@@ -1,13 +1,7 @@
-// Reads the build reports back into records: the one place that knows the drivers' log formats.
+// The build's records as the page's editor marks them: the one place that knows the drivers' log formats.
 #include "app/browser_build_report.hpp"
 
-#include <sstream>
-
 namespace {
-
-const std::string compileHeader = "ERROR::SHADER_COMPILATION_ERROR of type: ";
-const std::string linkHeader = "ERROR::PROGRAM_LINKING_ERROR of type: ";
-const std::string blockEnd = " -- ";
 
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
@@ -55,24 +49,20 @@ BuildError errorOfLine(const std::string& stage, const std::string& text) {
 
 } // namespace
 
-std::vector<BuildError> readBuildReport(const std::string& printed) {
+std::vector<BuildError> buildErrors(const std::vector<BuildRecord>& records) {
     std::vector<BuildError> errors;
-    std::istringstream lines(printed);
-    std::string text;
-    std::string stage;
-    while (std::getline(lines, text)) {
-        if (!text.empty() && text.back() == '\r') {
-            text.pop_back();
+    for (const BuildRecord& record : records) {
+        if (!record.failed) {
+            continue;
         }
-        if (startsWith(text, compileHeader)) {
-            stage = text.substr(compileHeader.size());
-        } else if (startsWith(text, linkHeader)) {
-            stage = text.substr(linkHeader.size());
-        } else if (startsWith(text, blockEnd)) {
-            stage.clear();
-        } else if (!stage.empty() && text.find_first_not_of(" \t") != std::string::npos &&
-                   !startsWith(text, "WARNING: ") && text.find(": warning: ") == std::string::npos) {
-            errors.push_back(errorOfLine(stage, text));
+        for (std::string text : logLines(record)) {
+            if (!text.empty() && text.back() == '\r') {
+                text.pop_back();
+            }
+            if (text.find_first_not_of(" \t") != std::string::npos && !startsWith(text, "WARNING: ") &&
+                text.find(": warning: ") == std::string::npos) {
+                errors.push_back(errorOfLine(record.stage, text));
+            }
         }
     }
     return errors;

@@ -1,9 +1,10 @@
-// The build reports the program prints, read back as records for the page's editor: which stage, which line,
-// what the driver said.
+// The build's records as the page's editor marks them: which stage, which line, what the driver said.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "gl/shader_program.hpp"
 
 struct BuildError {
     std::string stage; // "VERTEX", "FRAGMENT" or "PROGRAM" (the link)
@@ -11,6 +12,6 @@ struct BuildError {
     std::string message;
 };
 
-// The errors of every block in the printed text, in order. WebGL's compilers write "ERROR: 0:LINE: ...",
-// Mesa's "0:LINE(COLUMN): error: ..."; any other non-empty line of a block is an error without a line.
-std::vector<BuildError> readBuildReport(const std::string& printed);
+// The errors of every failed step, in order. WebGL's compilers write "ERROR: 0:LINE: ...", Mesa's
+// "0:LINE(COLUMN): error: ..."; any other non-blank line of a log, but a warning, is an error without a line.
+std::vector<BuildError> buildErrors(const std::vector<BuildRecord>& records);

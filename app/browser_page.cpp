@@ -8,8 +8,6 @@
 #include <emscripten/emscripten.h>
 
 #include <cmath>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "app/browser_build_report.hpp"
@@ -150,7 +148,7 @@ void setTunedUniforms() {
     if (runResources == nullptr) {
         return;
     }
-    const GLuint program = runResources->program.programId;
+    const GLuint program = runResources->program->programId;
     const float values[3] = {lightingTuning.ambientIntensity, lightingTuning.diffuseIntensity,
                              lightingTuning.specularIntensity};
     if (program != tunedUniforms.program) {
@@ -341,17 +339,13 @@ EMSCRIPTEN_KEEPALIVE int pageRebuildShaders() {
     if (runResources == nullptr) {
         return 0;
     }
-    // The build's reports are printed as the build runs to its end, then read back as records.
-    std::ostringstream reports;
-    std::streambuf* const standardOutput = std::cout.rdbuf(reports.rdbuf());
-    const bool built = runResources->rebuildShaderProgram();
-    std::cout.rdbuf(standardOutput);
-    std::cout << reports.str() << std::flush;
+    // The build prints its reports as it runs and returns them as records.
+    const ShaderRebuild rebuild = runResources->rebuildShaderProgram();
     tunedUniforms = TunedUniforms{};
-    for (const BuildError& error : readBuildReport(reports.str())) {
+    for (const BuildError& error : buildErrors(rebuild.records)) {
         tellBuildError(error.stage.c_str(), error.line, error.message.c_str());
     }
-    return built ? 1 : 0;
+    return rebuild.replaced ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE void pageAskFacts() {

@@ -7,10 +7,12 @@
 
 #include "app/frame_loop.hpp"
 #include "app/run_driver.hpp"
+#include "app/shader_check.hpp"
+#include "app/shader_check_build.hpp"
+#include "app/shader_files.hpp"
 #include "app/standard_descriptors.hpp"
 #include "app/startup.hpp"
 #include "gl/platform.hpp"
-#include "gl/shader_check.hpp"
 #include "render/scene_drawing.hpp"
 
 namespace {
@@ -43,7 +45,14 @@ int runApplication() {
     boundWindowSize(run->window, windowWidth, windowHeight);
     enableDepthAndCulling();
     printGlVersion();
-    run->resources.emplace(&run->shaderCheck); // the shader program, the meshes, the material textures
+    // Each step of the shader build after the check's verdict on it. The check's draw goes on while the
+    // meshes and images are made; its verdict (the worker then collected) comes before the images' lines.
+    ShaderBuild shaders = buildCheckedShaderPair(run->shaderCheck, vertexShaderFile, fragmentShaderFile);
+    const Meshes meshes = createMeshes();
+    const MaterialImages images = loadMaterialImages();
+    awaitDrawVerdict(run->shaderCheck, shaders);
+    printImageFailures(images);
+    run->resources.emplace(shaders.program, meshes, images.textures); // points the samplers at their units
     setClearColour();
     installInput(run->window);
     installPageControls(*run->resources, runApplication);

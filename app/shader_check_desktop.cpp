@@ -5,15 +5,17 @@
 // early, outlives a step's time, outgrows its memory or draws a frame too slowly is the verdict on the step
 // it was in, and the program never hands that text to its own driver.
 //
-// The worker's context and its draw overlap the program's own window, meshes and images, and its compiles
-// leave the driver's shader cache warm for the program's, so a normal start-up waits for little.
-#include "gl/shader_check.hpp"
+// The worker's context overlaps the program's own window, each of its steps runs one ahead of the program's,
+// and its compiles and draw leave the driver's shader cache warm for the program's, so a normal start-up
+// waits for little.
+#include "app/shader_check.hpp"
 
 #include <GLFW/glfw3.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <glad/gl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <stb_image.h>
 #include <sys/prctl.h>
@@ -32,10 +34,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "app/shader_check_limits.hpp"
 #include "app/startup.hpp"
 #include "gl/platform.hpp"
 #include "gl/shader_program.hpp"
@@ -46,6 +53,7 @@
 #include "scene/image_bytes.hpp"
 #include "scene/material_textures.hpp"
 #include "scene/meshes.hpp"
+#include "scene/texture_loading.hpp"
 
 namespace {
 
@@ -64,8 +72,10 @@ constexpr milliseconds watchPeriod{10};
 // The most one look counts as time passed: a longer gap is time the process was stopped or not scheduled,
 // which no step is charged for.
 constexpr milliseconds longestCountedGap{100};
-// The time the worker may spend opening its context before it gives up, leaving the program unchecked.
-constexpr milliseconds workerStartLimit{2000};
+// The time the worker may spend blocked (sleeping without progress) while it opens its context, before it
+// gives up and leaves the program unchecked: an X server that never answers. Time it waits to be scheduled
+// on a busy machine is not counted, so load never leaves a pair unchecked.
+constexpr milliseconds workerStartLimit{10000};
 // The worker's exit statuses when it outgrew its memory or a step's time.
 constexpr int outOfMemoryStatus = 75;
 constexpr int outOfTimeStatus = 76;
@@ -92,9 +102,11 @@ milliseconds stepLimit{shaderCheckStepSeconds * 1000};
 
 // What the worker's main thread is doing: starting, waiting for the texts (no time counts), in step N (the
 // value 2 + N), or, within the draw step, drawing the frame of rendering type T (the value 5 + T). Each
-// change starts the clocks of the new phase afresh.
+// change starts the clocks of the new phase afresh, from the processor time the main thread read as it
+// entered the phase, so a watch that wakes late still charges the phase all it used.
 enum Phase : int { startingPhase = 0, waitingPhase = 1, firstStepPhase = 2, firstFramePhase = 6 };
 std::atomic<int> workerPhase{startingPhase};
+std::atomic<long long> phaseStartCpuNs{0};
 
 bool writeAll(int socket, const void* data, std::size_t size) {
     const char* bytes = static_cast<const char*>(data);
@@ -171,17 +183,45 @@ Clock::duration processCpuTime() {
     return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
+void enterPhase(int phase) {
+    phaseStartCpuNs.store(std::chrono::duration_cast<std::chrono::nanoseconds>(processCpuTime()).count());
+    workerPhase.store(phase);
+}
+
+Clock::duration phaseCpuTime() {
+    return processCpuTime() - std::chrono::nanoseconds(phaseStartCpuNs.load());
+}
+
+// The state letter of a process's first thread ('R' running or ready, 'S' asleep, 'D' waiting on a disk,
+// 'T' stopped, ...) from its /proc stat file; '\0' when it cannot be read. Allocates nothing.
+char processState(const char* statPath) {
+    const int stat = open(statPath, O_RDONLY | O_CLOEXEC);
+    if (stat < 0) {
+        return '\0';
+    }
+    char text[512] = "";
+    const ssize_t got = read(stat, text, sizeof text - 1);
+    close(stat);
+    const char* end = got > 0 ? std::strrchr(text, ')') : nullptr;
+    return end != nullptr && end[1] == ' ' ? end[2] : '\0';
+}
+
+// Whether the main thread (the process's first) sleeps or waits on the disk, rather than running or being
+// ready to run: only then is a lack of progress a compiler blocked rather than a busy machine.
+bool mainThreadAsleep() {
+    const char state = processState("/proc/self/stat");
+    return state == 'S' || state == 'D';
+}
+
 // Watches the worker from a thread of its own, so the bounds hold whatever the main thread is stuck in. A
-// step ends the worker when it has used the step's limit of processor time, or has made no progress for as
-// long while running (a compiler blocked for good); time while the worker is stopped or not scheduled is
-// not charged, so a stalled machine or a stopped process group never fails a step.
+// step ends the worker when it has used the step's limit of processor time, or has slept without progress
+// for as long (a compiler blocked for good); time while the worker is stopped, or ready but not scheduled,
+// is not charged, so a busy machine or a stopped process group never fails a step.
 [[noreturn]] void watchWorker() {
     const long pageKib = sysconf(_SC_PAGESIZE) / 1024;
     int phase = -1;
     Clock::time_point lastLook = Clock::now();
-    Clock::duration running{};
     Clock::duration blocked{};
-    Clock::duration cpuAtStart{};
     Clock::duration cpuAtLastLook{};
     for (;;) {
         std::this_thread::sleep_for(watchPeriod);
@@ -197,19 +237,18 @@ Clock::duration processCpuTime() {
         const int current = workerPhase.load();
         if (current != phase) {
             phase = current;
-            running = blocked = Clock::duration::zero();
-            cpuAtStart = cpu;
+            blocked = Clock::duration::zero();
             continue;
         }
-        running += gap;
-        blocked = progressed ? Clock::duration::zero() : blocked + gap;
-        if (phase == startingPhase && running > workerStartLimit) {
+        blocked = progressed || !mainThreadAsleep() ? Clock::duration::zero() : blocked + gap;
+        if (phase == startingPhase && blocked > workerStartLimit) {
             _exit(0);
         }
-        if (phase >= firstStepPhase && (cpu - cpuAtStart > stepLimit || blocked > stepLimit)) {
+        const Clock::duration used = phaseCpuTime();
+        if (phase >= firstStepPhase && (used > stepLimit || blocked > stepLimit)) {
             _exit(outOfTimeStatus);
         }
-        if (phase >= firstFramePhase && cpu - cpuAtStart > trialFrameBudget) {
+        if (phase >= firstFramePhase && used > trialFrameBudget) {
             _exit(slowFrameStatus);
         }
     }
@@ -247,14 +286,6 @@ int keepOnlyTheSocket(int socket) {
         }
     }
     return kept;
-}
-
-GLuint compiled(GLenum stage, const std::string& text) {
-    const char* source = text.c_str();
-    const GLuint shader = glCreateShader(stage);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    return shader;
 }
 
 // What the driver's variant of a material image depends on: its texture format (by the decoded channels)
@@ -307,12 +338,9 @@ void drawAsTheProgram(GLuint program) {
         const unsigned char texels[4 * 3 * 3] = {};
         DecodedImage image{texels, shape.powerOfTwo ? 2 : 3, shape.powerOfTwo ? 2 : 3, shape.channels};
         glBindTexture(GL_TEXTURE_2D, textures[static_cast<std::size_t>(load)]);
+        setTextureSampling();
         uploadTexture(image);
         glGenerateMipmap(GL_TEXTURE_2D);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     }
     for (int unit = 0; unit < materialUnitCount; ++unit) {
         const MaterialUnit& material = materialUnits[static_cast<std::size_t>(unit)];
@@ -332,15 +360,19 @@ void drawAsTheProgram(GLuint program) {
     const ShaderProgram adopted(program);
     for (int type = 1; type <= renderingTypeCount; ++type) {
         lightingTuning.renderingType = type;
-        workerPhase.store(firstFramePhase + type - 1);
+        enterPhase(firstFramePhase + type - 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawScene(adopted, meshes.squareMesh, meshes.cubeMesh, materialPresets);
         glFinish();
+        // Judged here as well as by the watch, which may not have looked while the frame was drawn.
+        if (phaseCpuTime() > trialFrameBudget) {
+            _exit(slowFrameStatus);
+        }
     }
 }
 
 void enterStep(int step) {
-    workerPhase.store(firstStepPhase + step);
+    enterPhase(firstStepPhase + step);
 }
 
 [[noreturn]] void runWorker(int inheritedSocket, pid_t parent) {
@@ -357,12 +389,11 @@ void enterStep(int step) {
     } catch (...) {
         _exit(0);
     }
+    chooseWindowingPlatform(); // the program's own, so that both contexts come from the same driver
     if (glfwInit() == GLFW_FALSE) {
         _exit(0);
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    hintProgramContext();
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     GLFWwindow* window = glfwCreateWindow(windowWidth / trialFrameDivisor, windowHeight / trialFrameDivisor,
                                           workerTitle, nullptr, nullptr);
@@ -374,28 +405,24 @@ void enterStep(int step) {
         _exit(0);
     }
     limitMemory();
-    workerPhase.store(waitingPhase);
+    enterPhase(waitingPhase);
     report(socket, readyReport);
 
     const std::string vertexText = readText(socket);
     const std::string fragmentText = readText(socket);
+    // The very steps of the program's own build, with the very texts it hands its driver.
     enterStep(0);
-    const GLuint vertexShader = compiled(GL_VERTEX_SHADER, vertexText);
+    const CompiledStage vertex = compileStage(GL_VERTEX_SHADER, vertexText);
     report(socket, stepReports[0]);
     enterStep(1);
-    const GLuint fragmentShader = compiled(GL_FRAGMENT_SHADER, fragmentText);
+    const CompiledStage fragment = compileStage(GL_FRAGMENT_SHADER, fragmentText);
     report(socket, stepReports[1]);
     enterStep(2);
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, vertexShader);
-    glAttachShader(program, fragmentShader);
-    glLinkProgram(program);
+    const LinkedProgram linked = linkProgram(vertex.shader, fragment.shader);
     report(socket, stepReports[2]);
     enterStep(3);
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (linked != 0) {
-        drawAsTheProgram(program);
+    if (!linked.record.failed) {
+        drawAsTheProgram(linked.program);
     }
     // Closing the display ends the driver's screen, which first writes what its shader cache still queues:
     // the program's own first draw then finds the variant there.
@@ -444,15 +471,66 @@ long tasksOfUser(uid_t user) {
     return tasks;
 }
 
+// The processors this process may run on (its affinity), which llvmpipe also counts its threads by.
+long usableProcessors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) {
+        return CPU_COUNT(&set);
+    }
+    return std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+}
+
+std::string firstLineOf(const std::string& path) {
+    std::ifstream file(path);
+    std::string line;
+    std::getline(file, line);
+    return line;
+}
+
+// The processors the cgroup of this process, or any above it, allows (0: no limit): cgroup v2's cpu.max
+// up its path, or v1's cpu quota.
+long cgroupProcessorLimit() {
+    std::ifstream groups("/proc/self/cgroup");
+    std::string line;
+    long limit = 0;
+    const auto tighten = [&limit](long found) {
+        if (found > 0 && (limit == 0 || found < limit)) {
+            limit = found;
+        }
+    };
+    while (std::getline(groups, line)) {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos) {
+            continue;
+        }
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        std::string path = line.substr(second + 1);
+        if (controllers.empty()) {
+            for (;;) {
+                tighten(cpuLimitOfCpuMax(firstLineOf("/sys/fs/cgroup" + path + "/cpu.max")));
+                if (path.empty() || path == "/") {
+                    break;
+                }
+                path.erase(path.rfind('/'));
+            }
+        } else if (("," + controllers + ",").find(",cpu,") != std::string::npos) {
+            const std::string directory = "/sys/fs/cgroup/" + controllers + path;
+            const std::string quota = firstLineOf(directory + "/cpu.cfs_quota_us");
+            const std::string period = firstLineOf(directory + "/cpu.cfs_period_us");
+            tighten(cpuLimitOfQuota(std::atol(quota.c_str()), std::atol(period.c_str())));
+        }
+    }
+    return limit;
+}
+
 bool roomForTheWorker() {
     rlimit limit{};
     if (getuid() == 0 || getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return true;
     }
-    long driverThreads = sysconf(_SC_NPROCESSORS_ONLN);
-    if (const char* set = std::getenv("LP_NUM_THREADS")) {
-        driverThreads = std::strtol(set, nullptr, 10);
-    }
+    const long driverThreads = llvmpipeThreads(std::getenv("LP_NUM_THREADS"), usableProcessors());
     const long used = tasksOfUser(getuid());
     return used >= 0 &&
            used + 2 * driverThreads + programSpareTasks + workerTasks <= static_cast<long>(limit.rlim_cur);
@@ -474,10 +552,17 @@ int endWorker(Trial& trial) {
 
 enum class Wait { arrived, ended, silent };
 
+// Whether the process is stopped (on its own, or traced) or waits on a disk: the states in which its own
+// watch cannot end it.
+bool beyondItsWatch(pid_t pid) {
+    const char state = processState(("/proc/" + std::to_string(pid) + "/stat").c_str());
+    return state == 'T' || state == 't' || state == 'D';
+}
+
 // Waits for the worker's next report, which must be `expected`. A report that is there counts, however
-// late it is read. Only time this process spends waiting and running counts towards `silence`, the bound
-// for a worker that neither reports nor ends (stopped on its own, say); the worker's own watch judges the
-// steps.
+// late it is read. The worker's own watch judges its steps, by the processor time it used, whatever the
+// load; only time this process spends waiting while the worker is beyond its watch counts towards
+// `silence`, the bound for a worker that neither reports nor ends (stopped on its own, say).
 Wait awaitReport(const Trial& trial, char expected, Clock::duration silence) {
     Clock::duration waited{};
     Clock::time_point lastLook = Clock::now();
@@ -496,7 +581,9 @@ Wait awaitReport(const Trial& trial, char expected, Clock::duration silence) {
             return bytes == 1 && got == expected ? Wait::arrived : Wait::ended;
         }
         const Clock::time_point now = Clock::now();
-        waited += std::min<Clock::duration>(now - lastLook, longestCountedGap);
+        if (beyondItsWatch(trial.pid)) {
+            waited += std::min<Clock::duration>(now - lastLook, longestCountedGap);
+        }
         lastLook = now;
         if (waited > silence) {
             return Wait::silent;
@@ -560,20 +647,23 @@ void startShaderCheck(ShaderCheckTrial& trial) {
     if (trial.state != TrialState::none) {
         return;
     }
+    stepLimit = milliseconds(shaderCheckStepSeconds * 1000);
     if (const char* limit = std::getenv("BRIGHTVALE_SHADER_CHECK_STEP_MS")) {
-        const long ms = std::strtol(limit, nullptr, 10);
-        if (ms > 0) {
-            stepLimit = milliseconds(ms);
+        if (const std::optional<long> ms = parseStepLimitMs(limit)) {
+            stepLimit = milliseconds(*ms);
+        } else {
+            std::cerr << refusedStepLimitLine(limit) << std::endl;
         }
     }
     if (!roomForTheWorker()) {
         return;
     }
-    long rasterisers = sysconf(_SC_NPROCESSORS_ONLN);
-    if (const char* set = std::getenv("LP_NUM_THREADS")) {
-        rasterisers = std::strtol(set, nullptr, 10);
-    }
-    trialFrameBudget = longestFrame * std::max(1L, rasterisers) / (trialFrameDivisor * trialFrameDivisor);
+    // The program's frame is drawn by the threads llvmpipe starts, as many at once as the processors and
+    // the cgroup allow.
+    const long processors = usableProcessors();
+    const long rasterisers = parallelRasterisers(llvmpipeThreads(std::getenv("LP_NUM_THREADS"), processors),
+                                                 processors, cgroupProcessorLimit());
+    trialFrameBudget = longestFrame * rasterisers / (trialFrameDivisor * trialFrameDivisor);
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
         return;
@@ -622,10 +712,8 @@ std::string awaitShaderCheck(ShaderCheckTrial& trial, ShaderCheckStep step) {
         }
         ++trial.passedSteps;
         if (trial.passedSteps == static_cast<int>(sizeof stepReports)) {
-            // Its last act is to end; collected now if it already has, else it leaves only a zombie.
-            close(trial.socket);
-            trial.socket = -1;
-            waitpid(trial.pid, nullptr, WNOHANG);
+            // The verdict is in and the worker has nothing left but to end: ended and collected now.
+            endWorker(trial);
             trial.state = TrialState::ended;
         }
     }

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <utility>
 
+#include "app/shader_check_build.hpp"
 #include "app/shader_files.hpp"
 #include "app/standard_descriptors.hpp"
 #include "gl/platform.hpp"
@@ -24,6 +26,12 @@ void sayWhyTheWindowFailed() {
 
 } // namespace
 
+void hintProgramContext() {
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+}
+
 GLFWwindow* openProgramWindow(WindowVisibility visibility) {
     chooseWindowingPlatform();
     // glfwInit also starts the clock that the first frame's timing measures from.
@@ -31,9 +39,7 @@ GLFWwindow* openProgramWindow(WindowVisibility visibility) {
         sayWhyTheWindowFailed();
         return nullptr;
     }
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    hintProgramContext();
     if (visibility == WindowVisibility::hidden) {
         glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     }
@@ -68,31 +74,41 @@ void setClearColour() {
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
 }
 
-ProgramResources::ProgramResources(ShaderCheckTrial* trial)
-    : program(vertexShaderFile, fragmentShaderFile, trial), meshes(createMeshes()),
-      materialTextures(loadMaterialTextures(program)) {}
+ProgramResources::ProgramResources()
+    : program(std::in_place, vertexShaderFile, fragmentShaderFile), meshes(createMeshes()),
+      materialTextures(loadMaterialTextures(*program)) {}
+
+ProgramResources::ProgramResources(GLuint builtProgram, const Meshes& builtMeshes,
+                                   const MaterialTextures& textures)
+    : program(builtProgram), meshes(builtMeshes), materialTextures(textures) {
+    assignSamplerUnits(*program);
+}
 
 ProgramResources::~ProgramResources() {
     deleteMaterialTextures(materialTextures);
     deleteMeshes(meshes);
-    glDeleteProgram(program.programId);
+    glDeleteProgram(program->programId);
 }
 
-bool ProgramResources::rebuildShaderProgram() {
-    const ShaderProgram rebuilt(vertexShaderFile, fragmentShaderFile);
+ShaderRebuild ProgramResources::rebuildShaderProgram() {
+    // Never started: the page's rebuild is not checked (app/shader_check_none.cpp says why).
+    ShaderCheckTrial unchecked;
+    ShaderBuild build = buildCheckedShaderPair(unchecked, vertexShaderFile, fragmentShaderFile);
+    awaitDrawVerdict(unchecked, build);
+    const ShaderProgram rebuilt(build.program);
     if (!rebuilt.linked()) {
         glDeleteProgram(rebuilt.programId);
-        program.activate();
-        return false;
+        program->activate();
+        return {false, std::move(build.records)};
     }
     assignSamplerUnits(rebuilt);
-    glDeleteProgram(program.programId);
-    program.programId = rebuilt.programId;
-    return true;
+    glDeleteProgram(program->programId);
+    program.emplace(rebuilt.programId);
+    return {true, std::move(build.records)};
 }
 
 FrameResources ProgramResources::frameResources(GLFWwindow* window) const {
-    return {window, program, meshes, materialTextures, materialPresets};
+    return {window, *program, meshes, materialTextures, materialPresets};
 }
 
 GLFWwindow* openWindowForFrames(WindowVisibility visibility) {

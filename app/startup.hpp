@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "app/frame_loop.hpp"
 #include "gl/shader_program.hpp"
@@ -20,6 +22,10 @@ constexpr std::array<float, 4> clearColour = {0.2f, 0.3f, 0.3f, 1.0f};
 
 enum class WindowVisibility { shown, hidden };
 
+// Asks for the program's context, a 3.3 core profile: the one home of the hints, for the program's window
+// and the shader check's alike.
+void hintProgramContext();
+
 // Starts the windowing library, asks for a 3.3 core context, opens the 800 x 600 window, makes its context
 // current and loads the GL entry points (loadGlEntryPoints). On failure it returns null with the library
 // shut down again, having printed "Failed to initialize GLAD" if the loader was what failed. A hidden
@@ -35,25 +41,33 @@ void printGlVersion();
 
 void setClearColour();
 
-// What start-up builds for the frames, in this order, in the current context: the shader pair of the
-// working directory (the run directory), tried by the shader check when a trial is given, the meshes, the
-// material textures. Failures are reported on standard output and the build goes on. The record deletes
+// A rebuild's records, and whether its program replaced the one drawn.
+struct ShaderRebuild {
+    bool replaced = false;
+    std::vector<BuildRecord> records;
+};
+
+// What start-up builds for the frames, in this order, in the current context: the shader program, the
+// meshes, the material textures (built from the working directory, or given by the run, which builds them
+// under the shader check). Failures are reported on standard output and the build goes on. The record deletes
 // all of it (the program, the meshes, the textures), so it ends while its context is still current.
 class ProgramResources {
   public:
-    explicit ProgramResources(ShaderCheckTrial* trial = nullptr);
+    ProgramResources();
+    // Takes the built program, meshes and textures, and points the program's samplers at their units.
+    ProgramResources(GLuint program, const Meshes& meshes, const MaterialTextures& textures);
     ~ProgramResources();
     ProgramResources(const ProgramResources&) = delete;
     ProgramResources& operator=(const ProgramResources&) = delete;
 
     FrameResources frameResources(GLFWwindow* window) const;
 
-    // Builds the shader pair of the working directory again, as start-up does, with the same reports. If the
-    // new program links it replaces the old one (which is deleted) and true is returned; otherwise the old
-    // one stays in use. The browser's page applies a learner's edited shaders through this.
-    bool rebuildShaderProgram();
+    // Builds the shader pair of the working directory again, as start-up does, with the same reports, and
+    // returns their records. If the new program links it replaces the old one (which is deleted); otherwise
+    // the old one stays in use. The browser's page applies a learner's edited shaders through this.
+    ShaderRebuild rebuildShaderProgram();
 
-    ShaderProgram program;
+    std::optional<ShaderProgram> program;
     const Meshes meshes;
     const MaterialTextures materialTextures;
 };

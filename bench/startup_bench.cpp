@@ -1,4 +1,4 @@
-// startup_bench [--runs=N]
+// startup_bench [--runs=N] [--against=RUN_DIR]
 //
 // Start-up time, from spawning a process to its first presented frame, of the program against a floor
 // (startup_floor: the window opened and one cleared frame presented), with Mesa's shader cache cold
@@ -11,6 +11,7 @@
 // The first presented frame is seen through the frame probe (libframe_probe.so, preloaded), which writes 'S'
 // to a pipe after each glfwSwapBuffers: the time is taken when that byte arrives. The process is then ended.
 // Cold and warm runs, and the subjects, alternate so that drift of the machine spreads over all of them.
+// --against adds the program of another build's run directory as a subject, for an A/B in one run.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -147,8 +148,12 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-bool parseRuns(int argc, char** argv, int& runs) {
+bool parseArguments(int argc, char** argv, int& runs, std::string& against) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--against=", 10) == 0 && argv[i][10] != '\0') {
+            against = argv[i] + 10;
+            continue;
+        }
         if (std::strncmp(argv[i], "--runs=", 7) != 0) {
             return false;
         }
@@ -190,8 +195,9 @@ bool makeTrivialRunDir(const std::filesystem::path& dir) {
 
 int main(int argc, char** argv) {
     int runs = 5;
-    if (!parseRuns(argc, argv, runs)) {
-        std::fprintf(stderr, "usage: %s [--runs=N]\n", argv[0]);
+    std::string against;
+    if (!parseArguments(argc, argv, runs, against)) {
+        std::fprintf(stderr, "usage: %s [--runs=N] [--against=RUN_DIR]\n", argv[0]);
         return 2;
     }
     char scratchTemplate[] = "/tmp/startup_bench.XXXXXX";
@@ -204,12 +210,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_bench: cannot lay out a run directory in %s\n", scratch.c_str());
         return 1;
     }
-    const std::vector<Subject> subjects = {
+    std::vector<Subject> subjects = {
         {"the program", std::string(BRIGHTVALE_RUN_DIR) + "/" + programName, BRIGHTVALE_RUN_DIR},
         {"the program, vertex-colour fragment shader", (scratch / "trivial_run" / programName).string(),
          (scratch / "trivial_run").string()},
         {"floor: window and one cleared frame", BRIGHTVALE_STARTUP_FLOOR, BRIGHTVALE_RUN_DIR},
     };
+    const std::string againstName = "the program of " + against;
+    if (!against.empty()) {
+        subjects.insert(subjects.begin() + 1, {againstName.c_str(), against + "/" + programName, against});
+    }
 
     // One private cache per subject, primed by one run that goes on for a while after its first frame.
     SpawnOutcome outcome{(scratch / "spawn.log").string(), ""};

@@ -27,8 +27,9 @@ void boundWindowSize(GLFWwindow* window, int leastWidth, int leastHeight);
 // Loads the GL entry points of the current context through the windowing library. Non-zero on success.
 int loadGlEntryPoints();
 
-// The shader text as this platform's compiler takes it; the shader files are written for the desktop.
-std::string shaderTextForPlatform(const std::string& text);
+// The shader text of the stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER) as this platform's compiler takes
+// it; the shader files are written for the desktop.
+std::string shaderTextForPlatform(GLenum stage, const std::string& text);
 
 // What a draw of a mesh reads from its index buffer: the triangles, and after them the outline that a
 // platform without a line fill mode draws in their place (none on the desktop).

@@ -128,8 +128,13 @@ int loadGlEntryPoints() {
     return gladLoadGL(glfwGetProcAddress);
 }
 
-std::string shaderTextForPlatform(const std::string& text) {
-    return text;
+// Mesa's shader cache knows a compiled text by its characters alone, not by its stage: a text that once
+// compiled as a fragment shader and is then given as the vertex shader (the files swapped, or one copied
+// over the other) is taken as compiled, and the link then crashes on it. Each stage's text ends in a line
+// end of its own, so no text of one stage is ever the text of the other; a trailing line end moves no
+// position in a log.
+std::string shaderTextForPlatform(GLenum stage, const std::string& text) {
+    return text + (stage == GL_VERTEX_SHADER ? "\n" : "\r");
 }
 
 MeshIndices fillMeshIndices(const GLuint* triangles, GLsizei count) {

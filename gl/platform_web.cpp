@@ -38,7 +38,7 @@ EM_JS(void, tellLoopLimit, (int line, const char* head, int limit), {
     Module['loopLimits'].push({line, loop : UTF8ToString(head), limit});
 });
 
-std::string shaderTextForPlatform(const std::string& text) {
+std::string shaderTextForPlatform(GLenum /*stage*/, const std::string& text) {
     std::vector<BoundedLoop> loops;
     std::string rewritten = rewriteForGlslEs(text, &loops);
     for (const BoundedLoop& loop : loops) {

@@ -10,7 +10,6 @@
 
 #include "gl/platform.hpp"
 #include "gl/regular_file.hpp"
-#include "gl/shader_check.hpp"
 
 namespace {
 
@@ -64,24 +63,6 @@ std::string readShaderFile(const char* path) {
     return text;
 }
 
-// The check's verdict on the step; without a trial every text passes.
-std::string awaitVerdict(ShaderCheckTrial* check, ShaderCheckStep step) {
-    return check != nullptr ? awaitShaderCheck(*check, step) : "";
-}
-
-// The block a failed compile or link prints: its heading with the stage, then the log.
-void reportBuildBlock(bool link, const std::string& type, const char* log) {
-    std::cout << (link ? "ERROR::PROGRAM_LINKING_ERROR of type: "
-                       : "ERROR::SHADER_COMPILATION_ERROR of type: ")
-              << type << "\n"
-              << log << "\n -- --------------------------------------------------- -- " << std::endl;
-}
-
-// The block of a compile failure, for a text the driver never saw: the log is the check's reason.
-void reportRefusal(const char* type, const std::string& reason) {
-    reportBuildBlock(false, type, reason.c_str());
-}
-
 } // namespace
 
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath) {
@@ -109,71 +90,44 @@ ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath
     return sources;
 }
 
-ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial)
-    : check(trial) {
-    const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
-    if (check != nullptr) {
-        submitShaderPair(*check, sources.vertex, sources.fragment);
+namespace {
+
+// At most 1023 characters and the terminating NUL, as the driver writes them.
+constexpr GLsizei infoLogSize = 1024;
+
+} // namespace
+
+std::vector<std::string> logLines(const BuildRecord& record) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < record.log.size()) {
+        std::size_t end = record.log.find('\n', start);
+        if (end == std::string::npos) {
+            end = record.log.size();
+        }
+        lines.push_back(record.log.substr(start, end - start));
+        start = end + 1;
     }
-    build(sources, "");
+    return lines;
 }
 
-// Each step waits only for the check's verdict on that step, so the program's own compile of a text
-// overlaps the check of the next.
-void ShaderProgram::build(const ShaderSources& sources, const std::string& pairRefusal) const {
-    const bool checked = pairRefusal.empty();
-    const std::string vertexRefusal = checked ? awaitVerdict(check, ShaderCheckStep::vertex) : pairRefusal;
-    // A refused text is replaced by an empty one, so the build runs on as after any failed compile.
-    const std::string vertexSource = shaderTextForPlatform(vertexRefusal.empty() ? sources.vertex : "");
-    const char* vertexText = vertexSource.c_str();
-    const GLuint vertexShader = glCreateShader(GL_VERTEX_SHADER);
-    glShaderSource(vertexShader, 1, &vertexText, nullptr);
-    glCompileShader(vertexShader);
-    if (vertexRefusal.empty()) {
-        reportBuildStatus(vertexShader, "VERTEX");
-    } else {
-        reportRefusal("VERTEX", vertexRefusal);
-    }
-
-    const std::string fragmentRefusal = !checked ? pairRefusal
-                                        : vertexRefusal.empty()
-                                            ? awaitVerdict(check, ShaderCheckStep::fragment)
-                                            : "not checked: the check of the vertex shader failed";
-    const std::string fragmentSource = shaderTextForPlatform(fragmentRefusal.empty() ? sources.fragment : "");
-    const char* fragmentText = fragmentSource.c_str();
-    const GLuint fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(fragmentShader, 1, &fragmentText, nullptr);
-    glCompileShader(fragmentShader);
-    if (fragmentRefusal.empty()) {
-        reportBuildStatus(fragmentShader, "FRAGMENT");
-    } else {
-        reportRefusal("FRAGMENT", fragmentRefusal);
-    }
-
-    const bool bothPassed = checked && vertexRefusal.empty() && fragmentRefusal.empty();
-    const std::string linkRefusal = bothPassed ? awaitVerdict(check, ShaderCheckStep::link) : "";
-    if (!linkRefusal.empty()) {
-        // The link is the pair's: neither compiled text may reach it, so the build starts over from empty
-        // texts, reporting both.
-        glDeleteShader(vertexShader);
-        glDeleteShader(fragmentShader);
-        build({}, linkRefusal);
+void printBuildRecord(const BuildRecord& record) {
+    if (!record.failed) {
         return;
     }
-    programId = glCreateProgram();
-    glAttachShader(programId, vertexShader);
-    glAttachShader(programId, fragmentShader);
-    glLinkProgram(programId);
-    reportBuildStatus(programId, "PROGRAM");
-    drawCheckPending = bothPassed;
-
-    // Attached shaders live on inside the program; this only flags them for deletion with it.
-    glDeleteShader(vertexShader);
-    glDeleteShader(fragmentShader);
+    std::cout << (record.stage == "PROGRAM" ? "ERROR::PROGRAM_LINKING_ERROR of type: "
+                                            : "ERROR::SHADER_COMPILATION_ERROR of type: ")
+              << record.stage << "\n"
+              << record.log << "\n -- --------------------------------------------------- -- " << std::endl;
 }
 
-void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
-    const bool isProgram = type == "PROGRAM";
+BuildRecord refusedStep(const char* stage, const std::string& reason) {
+    return {stage, true, reason};
+}
+
+BuildRecord buildStatus(GLuint object, const std::string& stage) {
+    const bool isProgram = stage == "PROGRAM";
+    BuildRecord record{stage, false, ""};
     GLint status = 0;
     if (isProgram) {
         glGetProgramiv(object, GL_LINK_STATUS, &status);
@@ -181,18 +135,60 @@ void ShaderProgram::reportBuildStatus(GLuint object, std::string type) {
         glGetShaderiv(object, GL_COMPILE_STATUS, &status);
     }
     if (status != 0) {
-        return;
+        return record;
     }
     // Starts empty: GL writes nothing into it for a name that is not a shader or program (zero, after a
-    // driver failure), and the report then carries no log rather than whatever the stack held.
-    char infoLog[1024] = "";
+    // driver failure), and the record then carries no log rather than whatever the stack held.
+    char infoLog[infoLogSize] = "";
     if (isProgram) {
-        glGetProgramInfoLog(object, sizeof infoLog, nullptr, infoLog);
+        glGetProgramInfoLog(object, infoLogSize, nullptr, infoLog);
     } else {
-        glGetShaderInfoLog(object, sizeof infoLog, nullptr, infoLog);
+        glGetShaderInfoLog(object, infoLogSize, nullptr, infoLog);
     }
-    reportBuildBlock(isProgram, type, infoLog);
+    record.failed = true;
+    record.log = infoLog;
+    return record;
 }
+
+CompiledStage compileStage(GLenum stage, const std::string& text) {
+    const std::string source = shaderTextForPlatform(stage, text);
+    const char* sourceText = source.c_str();
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &sourceText, nullptr);
+    glCompileShader(shader);
+    return {shader, buildStatus(shader, stage == GL_VERTEX_SHADER ? "VERTEX" : "FRAGMENT")};
+}
+
+LinkedProgram linkProgram(GLuint vertexShader, GLuint fragmentShader) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertexShader);
+    glAttachShader(program, fragmentShader);
+    glLinkProgram(program);
+    LinkedProgram linked{program, buildStatus(program, "PROGRAM")};
+    // Attached shaders live on inside the program; this only flags them for deletion with it.
+    glDeleteShader(vertexShader);
+    glDeleteShader(fragmentShader);
+    return linked;
+}
+
+namespace {
+
+// Each step's block is printed as the step ends, before the next one runs.
+GLuint buildFromFiles(const char* vertexPath, const char* fragmentPath) {
+    const ShaderSources sources = readShaderSources(vertexPath, fragmentPath);
+    const CompiledStage vertex = compileStage(GL_VERTEX_SHADER, sources.vertex);
+    printBuildRecord(vertex.record);
+    const CompiledStage fragment = compileStage(GL_FRAGMENT_SHADER, sources.fragment);
+    printBuildRecord(fragment.record);
+    const LinkedProgram linked = linkProgram(vertex.shader, fragment.shader);
+    printBuildRecord(linked.record);
+    return linked.program;
+}
+
+} // namespace
+
+ShaderProgram::ShaderProgram(const char* vertexPath, const char* fragmentPath)
+    : programId(buildFromFiles(vertexPath, fragmentPath)) {}
 
 bool ShaderProgram::linked() const {
     GLint status = GL_FALSE;
@@ -200,27 +196,8 @@ bool ShaderProgram::linked() const {
     return status == GL_TRUE;
 }
 
-bool ShaderProgram::awaitsDrawVerdict() const {
-    return drawCheckPending && check != nullptr;
-}
-
 void ShaderProgram::activate() const {
-    if (drawCheckPending) {
-        settleDrawCheck();
-    }
     glUseProgram(programId);
-}
-
-void ShaderProgram::settleDrawCheck() const {
-    drawCheckPending = false;
-    const std::string refusal = awaitVerdict(check, ShaderCheckStep::draw);
-    if (refusal.empty()) {
-        return;
-    }
-    // The texts crash or stall the driver at their first draw: the linked program must never draw, and is
-    // replaced by one built as from refused texts.
-    glDeleteProgram(programId);
-    build({}, refusal);
 }
 
 GLint ShaderProgram::uniformLocation(const char* name) const {

@@ -5,10 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "gl/linear_algebra.hpp"
-
-struct ShaderCheckTrial;
 
 // A shader file above this size is a read failure: the committed pair is 13 KB, so megabytes are not a shader
 // but a wrong file, and its whole text would be held twice and handed to the compiler.
@@ -28,22 +27,55 @@ struct ShaderSources {
 // of a file is dropped.
 ShaderSources readShaderSources(const char* vertexPath, const char* fragmentPath);
 
+// What one step of the build reported: the stage's type word ("VERTEX", "FRAGMENT" or "PROGRAM"), whether
+// it failed, and its log as the driver wrote it (or the reason a text was never handed to it).
+struct BuildRecord {
+    std::string stage;
+    bool failed = false;
+    std::string log;
+};
+
+// The log's lines, without their line ends.
+std::vector<std::string> logLines(const BuildRecord& record);
+
+// Prints a failed step's block (its heading with the stage, the log, the separator, flushed); nothing for a
+// step that passed.
+void printBuildRecord(const BuildRecord& record);
+
+// A failed step whose log is a reason of the program's own.
+BuildRecord refusedStep(const char* stage, const std::string& reason);
+
+// The record of a compiled shader, or of a linked program when the stage is exactly "PROGRAM": the status
+// read (the compile status, or the link status), and the log when it failed.
+BuildRecord buildStatus(GLuint object, const std::string& stage);
+
+struct CompiledStage {
+    GLuint shader = 0;
+    BuildRecord record;
+};
+
+// Creates a shader of the stage (GL_VERTEX_SHADER or GL_FRAGMENT_SHADER), compiles the text as this platform
+// takes it and reads its status. The caller deletes the shader (linkProgram flags both for deletion).
+CompiledStage compileStage(GLenum stage, const std::string& text);
+
+struct LinkedProgram {
+    GLuint program = 0;
+    BuildRecord record;
+};
+
+// Creates a program, attaches and links the two shaders, reads its status, then flags both shaders for
+// deletion with the program.
+LinkedProgram linkProgram(GLuint vertexShader, GLuint fragmentShader);
+
 class ShaderProgram {
   public:
-    // Reads, compiles and links; every failure is reported on standard output and the build runs to its end.
-    // With a trial given, each text is first tried by the shader check (gl/shader_check.hpp); one that fails
-    // it is reported with the check's reason and compiled as an empty text. The check's draw step is awaited
-    // at the first activate(), which replaces a program that failed it with one built from empty texts; the
-    // trial must live until then. Without one, every text passes.
-    ShaderProgram(const char* vertexPath, const char* fragmentPath, ShaderCheckTrial* trial = nullptr);
-    // Wraps a program linked elsewhere (the shader check's trial of a frame); reads and builds nothing.
-    explicit ShaderProgram(GLuint linkedProgram) : programId(linkedProgram) {}
+    // Reads, compiles and links, printing each step's block as it fails; the build runs to its end.
+    ShaderProgram(const char* vertexPath, const char* fragmentPath);
+    // Holds a program built by the steps above.
+    explicit ShaderProgram(GLuint program) : programId(program) {}
 
     // Whether the program linked: a program that did not draws nothing.
     bool linked() const;
-    // Whether the check's verdict on the draw is still to be taken, at the first activate(): a refusal then
-    // prints the pair's blocks there.
-    bool awaitsDrawVerdict() const;
     void activate() const;
     GLint uniformLocation(const char* name) const;
     // The setters act on the program in use, so callers activate first.
@@ -51,16 +83,5 @@ class ShaderProgram {
     void setUniformVec3(GLint location, float x, float y, float z) const;
     void setUniformMat4(GLint location, const Mat4& m) const;
 
-    // Mutable only for the replacement at the first activate().
-    mutable GLuint programId = 0;
-
-  private:
-    // Compiles and links under the shader check; with a refusal given, builds from empty texts instead,
-    // reporting both with that line.
-    void build(const ShaderSources& sources, const std::string& pairRefusal) const;
-    void settleDrawCheck() const;
-    static void reportBuildStatus(GLuint object, std::string type);
-
-    ShaderCheckTrial* check = nullptr;
-    mutable bool drawCheckPending = false;
+    const GLuint programId;
 };

@@ -4,7 +4,7 @@
 #include <stb_image.h>
 
 #include <iostream>
-#include <sstream>
+#include <utility>
 
 #include "gl/shader_program.hpp"
 #include "scene/texture_loading.hpp"
@@ -34,23 +34,32 @@ const std::array<MaterialUnit, materialUnitCount> materialUnits = {{
     {"mtrlTex2.normalMap", 7},
 }};
 
-MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
+MaterialImages loadMaterialImages() {
     // Images store their top row first; GL's t = 0 is the bottom.
     stbi_set_flip_vertically_on_load(1);
-    MaterialTextures textures{};
+    MaterialImages images;
     TextureMemory memory;
-    // The loads overlap the shader check's draw, whose refusal prints the pair's blocks at the program's
-    // first use below; the loads' lines are held until then, so that the blocks come first.
-    std::ostringstream held;
-    std::ostream& report = program.awaitsDrawVerdict() ? held : std::cout;
     for (int load = 0; load < materialTextureCount; ++load) {
-        textures[load] = loadTexture(materialTexturePaths[load], memory, report);
+        TextureLoad loaded = loadTextureReported(materialTexturePaths[load], memory);
+        images.textures[load] = loaded.name;
+        if (!loaded.failureLine.empty()) {
+            images.failureLines.push_back(std::move(loaded.failureLine));
+        }
     }
+    return images;
+}
+
+MaterialTextures loadMaterialTextures(const ShaderProgram& program) {
+    const MaterialImages images = loadMaterialImages();
+    printImageFailures(images);
     assignSamplerUnits(program);
-    if (!held.str().empty()) {
-        std::cout << held.str() << std::flush;
+    return images.textures;
+}
+
+void printImageFailures(const MaterialImages& images) {
+    for (const std::string& line : images.failureLines) {
+        std::cout << line << std::endl;
     }
-    return textures;
 }
 
 void deleteMaterialTextures(const MaterialTextures& textures) {

@@ -4,6 +4,8 @@
 #include <glad/gl.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 class ShaderProgram;
 
@@ -22,10 +24,20 @@ struct MaterialUnit {
 };
 extern const std::array<MaterialUnit, materialUnitCount> materialUnits;
 
-// Switches the vertical flip on, loads the eight images within one budget of their own, and points the
-// samplers at units 0 to 9. Returns with the program in use. The loads' failure lines follow whatever the
-// program's first use prints (a refusal at the shader check's draw).
+// The eight images as textures, in load order, and the failure line of each load that failed, in that order.
+struct MaterialImages {
+    MaterialTextures textures{};
+    std::vector<std::string> failureLines;
+};
+
+// Switches the vertical flip on and loads the eight images within one budget of their own; their lines are
+// returned, not printed (the run prints them after what its shader build prints meanwhile).
+MaterialImages loadMaterialImages();
+// loadMaterialImages, each failure line printed, then the samplers pointed at units 0 to 9. Returns with
+// the program in use.
 MaterialTextures loadMaterialTextures(const ShaderProgram& program);
+// Prints the failure lines, each flushed.
+void printImageFailures(const MaterialImages& images);
 void deleteMaterialTextures(const MaterialTextures& textures);
 // Points the program's ten samplers at units 0 to 9; leaves the program in use.
 void assignSamplerUnits(const ShaderProgram& program);

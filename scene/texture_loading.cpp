@@ -79,13 +79,24 @@ unsigned char* decodeCheckedImage(std::FILE* file, int maxTextureSize, std::int6
     return pixels;
 }
 
-GLuint loadTexture(const char* path, TextureMemory& memory) {
-    return loadTexture(path, memory, std::cout);
+void setTextureSampling() {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 }
 
-GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report) {
-    GLuint name = 0;
-    glGenTextures(1, &name);
+GLuint loadTexture(const char* path, TextureMemory& memory) {
+    const TextureLoad load = loadTextureReported(path, memory);
+    if (!load.failureLine.empty()) {
+        std::cout << load.failureLine << std::endl;
+    }
+    return load.name;
+}
+
+TextureLoad loadTextureReported(const char* path, TextureMemory& memory) {
+    TextureLoad load;
+    glGenTextures(1, &load.name);
 
     int width = 0;
     int height = 0;
@@ -98,23 +109,20 @@ GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report
     }
     if (pixels != nullptr) {
         memory.held += textureBytes(width, height, channels);
-        glBindTexture(GL_TEXTURE_2D, name);
+        glBindTexture(GL_TEXTURE_2D, load.name);
         // The mipmapped filter before the upload: Mesa then allocates the whole chain at once. Under the
         // default filter it allocates level 0 alone, and glGenerateMipmap allocates the chain again and
         // copies level 0 across while the first is still held (64 MiB more at the peak of an 8192 x 8192
         // map).
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        setTextureSampling();
         uploadTexture({pixels, width, height, channels});
         // The texture holds its own copy now; the mipmaps are made without the decoded image beside them.
         stbi_image_free(pixels);
         pixels = nullptr;
         glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        report << "Texture failed to load at path: " << path << std::endl;
+        load.failureLine = std::string("Texture failed to load at path: ") + path;
     }
     stbi_image_free(pixels);
-    return name;
+    return load;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <iosfwd>
+#include <string>
 
 // What the textures of one load of a texture set keep in GL's memory, against textureMemoryBudget. Each
 // load starts from a fresh one, so what a deleted set held is not counted again.
@@ -13,14 +13,25 @@ struct TextureMemory {
     std::int64_t held = 0;
 };
 
+// One load: the texture's name, and on failure the line that reports it ("Texture failed to load at path: "
+// and the path); empty on success.
+struct TextureLoad {
+    GLuint name = 0;
+    std::string failureLine;
+};
+
 // Returns a fresh texture name on success and failure alike. On success the texture is left bound to
-// GL_TEXTURE_2D of the active unit and counted in memory; on failure a line is printed and nothing is
-// bound. Only a regular file of at most maxImageFileBytes is read (a FIFO, a device or a directory fails
-// as a missing file does), and only an image that passes decodeCheckedImage within what memory leaves of
-// textureMemoryBudget is uploaded.
+// GL_TEXTURE_2D of the active unit and counted in memory; on failure its line is printed, flushed, and
+// nothing is bound. Only a regular file of at most maxImageFileBytes is read (a FIFO, a device or a directory
+// fails as a missing file does), and only an image that passes decodeCheckedImage within what memory leaves
+// of textureMemoryBudget is uploaded.
 GLuint loadTexture(const char* path, TextureMemory& memory);
-// The same, with the failure line written to report instead of standard output.
-GLuint loadTexture(const char* path, TextureMemory& memory, std::ostream& report);
+// The same, with the failure line returned instead of printed.
+TextureLoad loadTextureReported(const char* path, TextureMemory& memory);
+
+// The sampling of every material texture, on the texture bound to GL_TEXTURE_2D: repeating in both
+// directions, trilinear minification, linear magnification.
+void setTextureSampling();
 
 // The checks and the decoding of loadTexture, on an open file: the pixels as stbi_load returns them (free
 // them with stbi_image_free), or null when the file is refused or does not decode. The file is read whole

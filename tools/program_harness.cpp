@@ -24,7 +24,7 @@ ProgramHarness::ProgramHarness(const std::string& runDir, bool visible) {
     resources_.emplace();
     installSceneClock(frozenSceneClock);
     // The program runs on after a failed link; a tool would only render blank frames, so it stops.
-    if (!resources_->program.linked()) {
+    if (!resources_->program->linked()) {
         error_ = "the shader pair in " + runDir + " did not link";
     }
 }

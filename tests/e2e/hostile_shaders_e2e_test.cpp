@@ -1,11 +1,15 @@
 // The real program over shader texts that bring a GL driver down: each once crashed the program inside its
-// compiler, stalled it for minutes or took gigabytes. Each now gets the compilation block of its stage, the
-// link is attempted, the program goes on drawing within a bounded memory (its own and its shader check's
-// together), and Escape ends it with status 0.
+// compiler, stalled it for minutes or took gigabytes. Each now gets the compilation block of its stage (the
+// link is attempted), or, when the text compiles and the link or the first draw brings the driver down, the
+// link's block for the pair; the program goes on drawing within a bounded memory (its own and its shader
+// check's together), and Escape ends it with status 0.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +22,7 @@
 
 #include "tests/e2e/program_session.hpp"
 #include "tests/support/stdout_capture.hpp"
+#include "tests/support/text_file.hpp"
 
 using namespace e2e;
 namespace fs = std::filesystem;
@@ -120,14 +125,42 @@ std::string undeclaredNames(Stage stage) {
     return shaderText(stage, "", statements, "vec4(1.0)");
 }
 
-// A loop of 65,000 iterations for every fragment: compiles at once, then every frame took seconds (the
-// first at 9.7 s, Escape acted on 7.2 s after the press). The check's small trial frame refuses it.
-std::string loopOf65000Iterations(Stage stage) {
-    return shaderText(stage, "",
-                      "    float v = gl_FragCoord.x;\n    for (int i = 0; i < 65000; ++i) {\n"
-                      "        v = sin(v * 1.3 + float(i));\n    }\n",
+// A loop of this many iterations for every fragment: compiles at once, then every frame takes long.
+std::string loopForEveryFragment(int iterations) {
+    return shaderText(Stage::fragment, "",
+                      "    float v = gl_FragCoord.x;\n    for (int i = 0; i < " + std::to_string(iterations) +
+                          "; ++i) {\n        v = sin(v * 1.3 + float(i));\n    }\n",
                       "vec4(v)");
 }
+
+// 65,000 iterations: every frame took seconds (the first at 9.7 s, Escape acted on 7.2 s after the press).
+// The check's small trial frame refuses it.
+std::string loopOf65000Iterations(Stage) {
+    return loopForEveryFragment(65000);
+}
+
+// A command prefix that runs the program on one processor of this test's own: the frame budget is then
+// that of one rasteriser, and a slow pair is refused by a wide margin on any machine.
+std::vector<std::string> onOneProcessor(int index = 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    std::vector<int> processors;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &set)) {
+                processors.push_back(cpu);
+            }
+        }
+    }
+    if (processors.empty()) {
+        processors.push_back(0);
+    }
+    return {"taskset", "-c", std::to_string(processors[static_cast<std::size_t>(index) % processors.size()])};
+}
+
+const std::string separatorLine = " -- --------------------------------------------------- -- ";
+const std::string linkHeader = "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM";
+const std::string slowFrameRefusal = "a frame of this shader pair would take the driver more than 1 s";
 
 struct HostileShader {
     const char* label;
@@ -135,6 +168,8 @@ struct HostileShader {
     // The shader check's step limit the case sets, in milliseconds (0: the program's own), so that a
     // case of the time limit holds whatever the machine's speed.
     int stepLimitMs = 0;
+    // Whether the pair is refused as a whole at its first draw, rather than the text at its compile.
+    bool refusedAtTheDraw = false;
 };
 
 void PrintTo(const HostileShader& h, std::ostream* out) {
@@ -175,6 +210,22 @@ void copyRunFiles(const fs::path& to) {
     fs::copy(runDirectory() + "/resources", to / "resources", fs::copy_options::recursive);
 }
 
+// The run files with the fragment shader replaced by the text.
+void copyRunFilesWithFragment(const fs::path& to, const std::string& fragmentText) {
+    copyRunFiles(to);
+    fs::remove(to / places[1].file);
+    std::ofstream(to / places[1].file, std::ios::binary) << fragmentText;
+}
+
+// One run to its first frames, drawing on, and Escape; what it printed up to its first frame.
+std::string runToItsFrames(const SessionOptions& options) {
+    ProgramSession session(options);
+    session.waitUntilRunning();
+    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
+    EXPECT_EQ(session.quit().describe(), "exit status 0");
+    return session.startupOutput();
+}
+
 class HostileShaderTest : public testing::TestWithParam<std::tuple<HostileShader, Place>> {
   protected:
     ScratchDirectory directory_{"brightvale-e2e-shaders"};
@@ -182,7 +233,7 @@ class HostileShaderTest : public testing::TestWithParam<std::tuple<HostileShader
 
 } // namespace
 
-TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
+TEST_P(HostileShaderTest, GetsItsBlockAndTheRunGoesOn) {
     const auto& [hostile, place] = GetParam();
     copyRunFiles(directory_.path());
     const fs::path target = directory_.path() / place.file;
@@ -191,6 +242,9 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
 
     SessionOptions options;
     options.workingDirectory = directory_.path().string();
+    if (hostile.refusedAtTheDraw) {
+        options.commandPrefix = onOneProcessor();
+    }
     if (hostile.stepLimitMs > 0) {
         setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS",
                     std::to_string(hostile.stepLimitMs));
@@ -211,6 +265,19 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
     EXPECT_LT(programPeak + childrenPeak, peakBoundKib)
         << "program " << programPeak / 1024 << " MiB, its largest child " << childrenPeak / 1024 << " MiB";
 
+    // A pair refused at its draw: the link's block alone, naming the draw.
+    if (hostile.refusedAtTheDraw) {
+        EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
+                  (std::vector<std::string>{linkHeader, slowFrameRefusal, separatorLine}));
+        return;
+    }
+    // A text that compiles and brings the driver down at the link or the first draw: refused as the pair's,
+    // the link's block alone (this driver's compiler decides which step a text fails in).
+    if (printed.size() == 4 && printed[1] == linkHeader) {
+        EXPECT_NE(printed[2].find("this shader pair"), std::string::npos) << printed[2];
+        EXPECT_EQ(printed[3], separatorLine);
+        return;
+    }
     // The block of the file's stage with a log line, and the link's block after it.
     const std::string header = std::string("ERROR::SHADER_COMPILATION_ERROR of type: ") + place.blockType;
     const auto block = std::find(printed.begin(), printed.end(), header);
@@ -223,7 +290,7 @@ TEST_P(HostileShaderTest, GetsItsCompilationBlockAndTheRunGoesOn) {
 
 // Texts whose cost is the fragments': their place is the fragment shader.
 const HostileShader fragmentCostShaders[] = {
-    {"LoopOf65000Iterations", loopOf65000Iterations},
+    {"LoopOf65000Iterations", loopOf65000Iterations, 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(FragmentCost, HostileShaderTest,
@@ -240,15 +307,12 @@ INSTANTIATE_TEST_SUITE_P(Shaders, HostileShaderTest,
                                     std::get<1>(info.param).label;
                          });
 
-// A pair refused at the check's draw step, whose verdict is taken only after the images loaded, beside a
-// corrupt image of the first set and a missing one of the second: the version line, the pair's blocks,
+// A pair refused at the check's draw step beside a corrupt image of the first set and a missing one of the
+// second: the version line, the link's block naming the draw (no block for either stage, both compiled),
 // then the images' lines in their load order; the frames go on.
 TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
     const ScratchDirectory directory("brightvale-e2e-draw-refusal");
-    copyRunFiles(directory.path());
-    const fs::path fragment = directory.path() / places[1].file;
-    fs::remove(fragment);
-    std::ofstream(fragment, std::ios::binary) << loopOf65000Iterations(Stage::fragment);
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
     const std::string corrupt = "resources/image_icon1.jpg";
     const std::string missing = "resources/image_icon2_w_transparency_ambient.png";
     fs::remove(directory.path() / corrupt);
@@ -257,33 +321,211 @@ TEST(DrawRefusalBesideBadImages, PrintsTheBlocksBeforeTheImagesLines) {
 
     SessionOptions options;
     options.workingDirectory = directory.path().string();
+    options.commandPrefix = onOneProcessor();
+    const std::vector<std::string> printed = splitLines(runToItsFrames(options));
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
+              (std::vector<std::string>{linkHeader, slowFrameRefusal, separatorLine,
+                                        "Texture failed to load at path: " + corrupt,
+                                        "Texture failed to load at path: " + missing}));
+}
+
+namespace {
+
+// A frame budget of the rasterisers the program will run: a loop pair that a budget for more rasterisers
+// (every processor of the machine, or all that LP_NUM_THREADS names) let through is refused.
+struct BudgetCase {
+    const char* label;
+    int iterations;
+    // LP_NUM_THREADS for the program, or null.
+    const char* llvmpipeThreads;
+};
+
+void PrintTo(const BudgetCase& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const BudgetCase budgetCases[] = {
+    // Under a budget for all the machine's processors its small frame passed, and each full frame of
+    // the one processor took seconds.
+    {"LoopOf20000IterationsOnOneProcessor", 20000, nullptr},
+    // llvmpipe starts 32 threads for 1000, which share one processor; the budget was for 1000.
+    {"LoopOf100000IterationsWithLpNumThreads1000", 100000, "1000"},
+    {"LoopOf100000IterationsWithLpNumThreadsInHexadecimal", 100000, "0x400"},
+};
+
+class FrameBudgetTest : public testing::TestWithParam<BudgetCase> {};
+
+} // namespace
+
+TEST_P(FrameBudgetTest, RefusesTheLoopAtItsDraw) {
+    const BudgetCase& c = GetParam();
+    const ScratchDirectory directory("brightvale-e2e-frame-budget");
+    copyRunFilesWithFragment(directory.path(), loopForEveryFragment(c.iterations));
+    SessionOptions options;
+    options.workingDirectory = directory.path().string();
+    options.commandPrefix = onOneProcessor();
+    if (c.llvmpipeThreads != nullptr) {
+        setVariable(options.environment, "LP_NUM_THREADS", c.llvmpipeThreads);
+    }
+    const std::vector<std::string> printed = splitLines(runToItsFrames(options));
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(std::vector<std::string>(printed.begin() + 1, printed.end()),
+              (std::vector<std::string>{linkHeader, slowFrameRefusal, separatorLine}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rasterisers, FrameBudgetTest, testing::ValuesIn(budgetCases),
+                         [](const testing::TestParamInfo<BudgetCase>& info) { return info.param.label; });
+
+// The start-up race: the slow pair started 200 times, several at once on one display and on this test's
+// processors (each start pinned to one of them), with a busy thread on each beside them. Every start is
+// refused at its draw: a check that was not ready in time, or a budget judged by when the watch happened to
+// look, would let one through. Bounded: each start has the harness's start-up time to print its refusal.
+TEST(DrawVerdictUnderLoad, RefusesTheSlowPairInEveryOneOf200Starts) {
+    constexpr int starts = 200;
+    constexpr int atOnce = 8;
+    const ScratchDirectory directory("brightvale-e2e-draw-verdict-load");
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
+    const VirtualDisplay display;
+    Environment environment = inheritedEnvironment();
+    setVariable(environment, "DISPLAY", display.name());
+
+    std::atomic<bool> loading{true};
+    std::vector<std::thread> load;
+    for (unsigned i = 0; i < std::max(1U, std::thread::hardware_concurrency()) && i < 16; ++i) {
+        load.emplace_back([&loading] {
+            volatile unsigned long spin = 0;
+            while (loading.load(std::memory_order_relaxed)) {
+                spin = spin + 1;
+            }
+        });
+    }
+    const std::string refusalBlock = linkHeader + "\n" + slowFrameRefusal + "\n" + separatorLine + "\n";
+    std::vector<std::string> failures;
+    for (int first = 0; first < starts; first += atOnce) {
+        std::vector<std::unique_ptr<ChildProcess>> running;
+        for (int start = first; start < std::min(starts, first + atOnce); ++start) {
+            SpawnOptions spawn;
+            spawn.arguments = onOneProcessor(start);
+            spawn.arguments.push_back(programPath());
+            spawn.environment = environment;
+            spawn.workingDirectory = directory.path().string();
+            running.push_back(std::make_unique<ChildProcess>(spawn));
+        }
+        for (std::size_t k = 0; k < running.size(); ++k) {
+            ChildProcess& program = *running[k];
+            const bool refused = program.waitForCaptured(
+                1, [&](const std::string& out) { return out.find(refusalBlock) != std::string::npos; },
+                startTimeout);
+            if (!refused) {
+                failures.push_back("start " + std::to_string(first + static_cast<int>(k)) + ": " +
+                                   testing::PrintToString(splitLines(program.output())));
+            }
+            program.stop(std::chrono::milliseconds(2000));
+        }
+    }
+    loading = false;
+    for (std::thread& thread : load) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, std::vector<std::string>{}) << failures.size() << " of " << starts << " not refused";
+}
+
+namespace {
+
+// Values of BRIGHTVALE_SHADER_CHECK_STEP_MS outside what it takes: each is refused with one line on standard
+// error and the step limit stays the program's own, so the shipped pair builds as always.
+const char* const refusedStepLimits[] = {"99999999999999999999", "0", "-5", "1e3", "500ms", "", "3600001"};
+
+class RefusedStepLimitTest : public testing::TestWithParam<const char*> {};
+
+} // namespace
+
+TEST_P(RefusedStepLimitTest, IsSaidOnceAndTheShippedPairBuilds) {
+    const std::string value = GetParam();
+    SessionOptions options;
+    setVariable(options.environment, "BRIGHTVALE_SHADER_CHECK_STEP_MS", value);
     ProgramSession session(options);
     session.waitUntilRunning();
-    EXPECT_TRUE(session.keepsDrawing()) << "drawing stopped";
+    EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();
     EXPECT_EQ(session.quit().describe(), "exit status 0");
-
-    const std::vector<std::string> printed = splitLines(session.startupOutput());
-    const std::string separator = " -- --------------------------------------------------- -- ";
-    const std::string refusal = "a frame of this shader pair would take the driver more than 1 s";
-    // After the link's block (its log is the driver's), the separator and the two lines close the output.
-    const std::vector<std::string> head = {
-        "ERROR::SHADER_COMPILATION_ERROR of type: VERTEX",   refusal, separator,
-        "ERROR::SHADER_COMPILATION_ERROR of type: FRAGMENT", refusal, separator,
-        "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM"};
-    const std::vector<std::string> tail = {separator, "Texture failed to load at path: " + corrupt,
-                                           "Texture failed to load at path: " + missing};
-    ASSERT_GE(printed.size(), 1 + head.size() + tail.size()) << testing::PrintToString(printed);
-    EXPECT_EQ(
-        std::vector<std::string>(printed.begin() + 1, printed.begin() + 1 + static_cast<long>(head.size())),
-        head)
-        << testing::PrintToString(printed);
-    EXPECT_EQ(std::vector<std::string>(printed.end() - static_cast<long>(tail.size()), printed.end()), tail)
-        << testing::PrintToString(printed);
-    EXPECT_EQ(std::count_if(printed.begin(), printed.end(),
-                            [](const std::string& line) { return line.rfind("Texture failed", 0) == 0; }),
-              2)
-        << testing::PrintToString(printed);
+    EXPECT_EQ(session.program().errors(),
+              "BRIGHTVALE_SHADER_CHECK_STEP_MS: \"" + value +
+                  "\" is not a whole number of milliseconds from 1 to 3600000; the step limit stays 10 s\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedStepLimitTest, testing::ValuesIn(refusedStepLimits),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             const std::string value = info.param;
+                             std::string label = "Value" + std::to_string(info.index) + "_";
+                             for (char c : value) {
+                                 label += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return label;
+                         });
+
+namespace {
+
+// The shader files exchanged after a run that filled the driver's shader cache: swapped, or the fragment
+// file copied over the vertex file (a learner's slip). Mesa's cache once took a text compiled as one stage
+// for a compiled shader of the other and crashed in the link.
+struct Exchange {
+    const char* label;
+    const char* vertexFrom;
+    const char* fragmentFrom;
+};
+
+void PrintTo(const Exchange& e, std::ostream* out) {
+    *out << e.label;
+}
+
+const Exchange exchanges[] = {
+    {"Swapped", "Brightvale_Lighting_Maps_shader.fs", "Brightvale_Lighting_Maps_shader.vs"},
+    {"FragmentCopiedOverVertex", "Brightvale_Lighting_Maps_shader.fs", "Brightvale_Lighting_Maps_shader.fs"},
+};
+
+class ExchangedFilesTest : public testing::TestWithParam<Exchange> {};
+
+// One run in the directory with the cache given (empty: none), to its first frames and Escape.
+std::string runWithCache(const fs::path& directory, const std::string& cache) {
+    SessionOptions options;
+    options.workingDirectory = directory.string();
+    unsetVariable(options.environment, "MESA_SHADER_CACHE_DIR");
+    if (cache.empty()) {
+        setVariable(options.environment, "MESA_SHADER_CACHE_DISABLE", "true");
+    } else {
+        unsetVariable(options.environment, "MESA_SHADER_CACHE_DISABLE");
+        setVariable(options.environment, "XDG_CACHE_HOME", cache);
+    }
+    return runToItsFrames(options);
+}
+
+} // namespace
+
+// With the cache warm from a normal run, the exchanged files print exactly what they print without a cache:
+// the driver's compile blocks, and the run goes on.
+TEST_P(ExchangedFilesTest, GetTheirCompileBlocksWithAWarmCache) {
+    const Exchange& exchange = GetParam();
+    const ScratchDirectory directory("brightvale-e2e-exchanged-files");
+    const ScratchDirectory cache("brightvale-e2e-shader-cache");
+    copyRunFiles(directory.path());
+    EXPECT_EQ(splitLines(runWithCache(directory.path(), cache.path().string())).size(), 1U);
+
+    const std::string vertex = readTextFile((directory.path() / exchange.vertexFrom).string());
+    const std::string fragment = readTextFile((directory.path() / exchange.fragmentFrom).string());
+    fs::remove(directory.path() / places[0].file);
+    fs::remove(directory.path() / places[1].file);
+    std::ofstream(directory.path() / places[0].file, std::ios::binary) << vertex;
+    std::ofstream(directory.path() / places[1].file, std::ios::binary) << fragment;
+
+    const std::string warm = runWithCache(directory.path(), cache.path().string());
+    const std::string uncached = runWithCache(directory.path(), "");
+    EXPECT_NE(warm.find("ERROR::SHADER_COMPILATION_ERROR of type: VERTEX\n"), std::string::npos) << warm;
+    EXPECT_EQ(warm, uncached);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ExchangedFilesTest, testing::ValuesIn(exchanges),
+                         [](const testing::TestParamInfo<Exchange>& info) { return info.param.label; });
 
 namespace {
 
@@ -332,8 +574,10 @@ void PrintTo(const Stall& s, std::ostream* out) {
 constexpr int stallStepLimitMs = 1000;
 
 const Stall stalls[] = {
-    // The program's image loads come between its reading the link's verdict and the draw's: an image whose
-    // open is delayed.
+    // The program's own link comes between its reading the link's verdict and the draw's, while the worker
+    // draws on to its end.
+    {"ProgramStalledInItsLink", "glLinkProgram", false},
+    // And the program's image loads, which overlap the worker's draw: an image whose open is delayed.
     {"ProgramStalledInItsImageLoads", "glGenTextures", false},
     // Stopped with its worker after the vertex shader's verdict, three steps before the last.
     {"ProgramAndWorkerStoppedAfterTheFirstVerdict", "glCreateShader", true},
@@ -381,6 +625,27 @@ TEST_P(StalledStartTest, RefusesNothingAndKeepsTheOrderOfLines) {
 
 INSTANTIATE_TEST_SUITE_P(Stalls, StalledStartTest, testing::ValuesIn(stalls),
                          [](const testing::TestParamInfo<Stall>& info) { return info.param.label; });
+
+// The worker is ended and collected once its last verdict is in, before the first frame: by then the
+// program has no child left, neither running nor a zombie, whether the pair passed or was refused at its
+// draw.
+TEST(ShaderCheckWorker, IsCollectedBeforeTheFirstFrame) {
+    const ScratchDirectory directory("brightvale-e2e-worker-collected");
+    copyRunFilesWithFragment(directory.path(), loopOf65000Iterations(Stage::fragment));
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused at its draw" : "the shipped pair");
+        SessionOptions options;
+        if (refused) {
+            options.workingDirectory = directory.path().string();
+            options.commandPrefix = onOneProcessor();
+        }
+        ProgramSession session(options);
+        session.waitUntilRunning();
+        EXPECT_EQ(childOf(session.program().pid()), -1);
+        EXPECT_EQ(splitLines(session.startupOutput()).size(), refused ? 4U : 1U) << session.startupOutput();
+        EXPECT_EQ(session.quit().describe(), "exit status 0");
+    }
+}
 
 namespace {
 

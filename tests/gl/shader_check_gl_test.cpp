@@ -1,10 +1,13 @@
-// ShaderProgram with the shader check running, as the program starts it: before the windowing library, so
+// The shader pair built under the shader check, as the program starts it: before the windowing library, so
 // each test starts the worker first and only then opens its window. Texts that bring the driver down in
 // one step each, and what reaches this process's driver and console for them.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,7 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "gl/shader_check.hpp"
+#include "app/shader_check.hpp"
+#include "app/shader_check_build.hpp"
 #include "gl/shader_program.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
@@ -30,6 +34,19 @@ std::string refusalBlock(const std::string& type, const std::string& reason) {
 }
 
 const std::string programBlockHead = "ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM\n";
+
+std::string pairRefusalBlock(const std::string& reason) {
+    return programBlockHead + reason + separator;
+}
+
+// What reaches glShaderSource for a vertex and a fragment text: each ends in its stage's own line end, so
+// that the driver's shader cache never takes one stage's text for the other's.
+std::string vertexAsHanded(const std::string& text) {
+    return text + "\n";
+}
+std::string fragmentAsHanded(const std::string& text) {
+    return text + "\r";
+}
 
 const std::string validVertex = R"(#version 330 core
 layout (location = 0) in vec3 aPosition;
@@ -114,13 +131,14 @@ struct Refused {
     std::string fragment;
     // What reaches glShaderSource, in order.
     std::vector<std::string> handedToTheDriver;
-    // What is printed before the link's block.
+    // What is printed before the link's block; for a pair refused as a whole, all that is printed.
     std::string printed;
     // Whether a sound driver may compile the text instead (Mesa 22's compiler crashes on the deep
     // expression, Mesa 25's compiles it): the check then passes it, and the pair builds as without it.
     bool compiledByOtherDrivers = false;
     // The step limit the case sets, in milliseconds (0: the program's own).
     int stepLimitMs = 0;
+    bool pairRefused = false;
 };
 
 void PrintTo(const Refused& c, std::ostream* out) {
@@ -132,45 +150,51 @@ const std::vector<Refused>& refusedCases() {
         {"VertexCrashesTheCompiler",
          deepExpression(true),
          validFragment,
-         {"", ""},
+         {vertexAsHanded(""), fragmentAsHanded("")},
          refusalBlock("VERTEX", crashed) +
              refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed"),
          true},
         {"FragmentCrashesTheCompiler",
          validVertex,
          deepExpression(false),
-         {validVertex, ""},
+         {vertexAsHanded(validVertex), fragmentAsHanded("")},
          refusalBlock("FRAGMENT", crashed),
          true},
         {"FragmentOutgrowsTheMemory",
          validVertex,
          doublingMacros(),
-         {validVertex, ""},
+         {vertexAsHanded(validVertex), fragmentAsHanded("")},
          refusalBlock("FRAGMENT", "the driver's compiler needed more than " +
                                       std::to_string(shaderCheckResidentLimitMib) + " MB")},
         // The reason is judged apart (slowCompileRefused); "@" stands for it.
         {"VertexOutlastsTheTimeLimit",
          undeclaredNames(),
          validFragment,
-         {"", ""},
+         {vertexAsHanded(""), fragmentAsHanded("")},
          refusalBlock("VERTEX", "@") +
              refusalBlock("FRAGMENT", "not checked: the check of the vertex shader failed"),
          false,
          shortStepLimitMs},
-        // Each text passed its compile and reached the driver; the link is the pair's, so the build starts
-        // over from empty texts.
+        // Each text passed its compile and reached the driver, and no block is printed for either; the link
+        // is the pair's and never runs.
         {"LinkCrashesTheCompiler",
          validVertex,
          quarterBillionUniforms,
-         {validVertex, quarterBillionUniforms, "", ""},
-         refusalBlock("VERTEX", linkCrashed) + refusalBlock("FRAGMENT", linkCrashed)},
-        // Both texts reached the driver and linked; the program that failed the draw is replaced by one
-        // built from empty texts, and the pair is named whatever ended the worker.
+         {vertexAsHanded(validVertex), fragmentAsHanded(quarterBillionUniforms)},
+         pairRefusalBlock(linkCrashed),
+         false,
+         0,
+         true},
+        // Both texts reached the driver and linked; the program that failed the draw is deleted, one that
+        // never linked takes its place, and the link's block names the pair and the draw.
         {"FirstDrawOutgrowsTheMemory",
          validVertex,
          mebibyteLocalArray,
-         {validVertex, mebibyteLocalArray, "", ""},
-         refusalBlock("VERTEX", drawOutgrown) + refusalBlock("FRAGMENT", drawOutgrown)},
+         {vertexAsHanded(validVertex), fragmentAsHanded(mebibyteLocalArray)},
+         pairRefusalBlock(drawOutgrown),
+         false,
+         0,
+         true},
     };
     return cases;
 }
@@ -179,7 +203,14 @@ struct Built {
     std::string printed;
     std::vector<GlCall> calls;
     GLint linked = -1;
+    // The worker's process, looked at once the build had returned: 0 if it was gone (collected).
+    int workerLeft = -1;
 };
+
+// 0 when the process is gone, collected; 1 while it runs or is a zombie.
+int processLeft(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH) ? 1 : 0;
+}
 
 // The worker is forked before the windowing library starts, so a test here needs a process that has not
 // opened the test window yet. Run among other tests (gl_tests with no filter), it runs again alone in a
@@ -203,8 +234,7 @@ bool ranAloneInAProcessOfItsOwn() {
     return true;
 }
 
-// Starts the check, opens the test window, then builds the pair from files and activates it once, as the
-// program's start-up does.
+// Starts the check, opens the test window, then builds the pair from files as the program's start-up does.
 Built buildChecked(const std::string& vertex, const std::string& fragment, int stepLimitMs = 0) {
     const ScratchDirectory directory("brightvale-shader-check");
     const std::string vertexPath = directory.write("shader.vs", vertex);
@@ -221,15 +251,17 @@ Built buildChecked(const std::string& vertex, const std::string& fragment, int s
         endShaderCheck(trial);
         return built;
     }
+    const pid_t worker = trial.pid;
     {
         GlRecorder recorder;
         StdoutCapture capture;
-        const ShaderProgram program(vertexPath.c_str(), fragmentPath.c_str(), &trial);
-        program.activate();
+        ShaderBuild build = buildCheckedShaderPair(trial, vertexPath.c_str(), fragmentPath.c_str());
+        awaitDrawVerdict(trial, build);
         built.printed = capture.text();
         built.calls = recorder.calls();
-        glGetProgramiv(program.programId, GL_LINK_STATUS, &built.linked);
-        glDeleteProgram(program.programId);
+        built.workerLeft = processLeft(worker);
+        glGetProgramiv(build.program, GL_LINK_STATUS, &built.linked);
+        glDeleteProgram(build.program);
     }
     endShaderCheck(trial);
     return built;
@@ -250,11 +282,26 @@ TEST_P(RefusedShaderTest, NeverReachesTheDriverAndGetsItsBlock) {
     ASSERT_FALSE(HasFailure());
     if (refused.compiledByOtherDrivers && built.printed.empty()) {
         // This driver's compiler survived the text in the worker: both texts reached it as written.
-        EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{refused.vertex, refused.fragment}));
+        EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{vertexAsHanded(refused.vertex),
+                                                                        fragmentAsHanded(refused.fragment)}));
         EXPECT_EQ(built.linked, GL_TRUE);
         return;
     }
     EXPECT_EQ(sourcesPassed(built.calls), refused.handedToTheDriver);
+    EXPECT_EQ(built.workerLeft, 0) << "the worker is collected with its verdict";
+    if (refused.pairRefused) {
+        EXPECT_EQ(built.printed, refused.printed);
+        EXPECT_EQ(built.linked, GL_FALSE);
+        std::vector<std::string> linkCalls;
+        for (const GlCall& call : built.calls) {
+            if (call.name == "glLinkProgram" || call.name == "glAttachShader") {
+                linkCalls.push_back(call.name);
+            }
+        }
+        // Only a draw's refusal comes after the program's own link.
+        EXPECT_EQ(linkCalls.size(), refused.printed == pairRefusalBlock(linkCrashed) ? 0U : 3U);
+        return;
+    }
     std::string printed = built.printed;
     const std::size_t reason = refused.printed.find('@');
     if (reason != std::string::npos) {
@@ -285,12 +332,14 @@ TEST(PassedShaderPair, BuildsAsWithoutTheCheck) {
     for (const GlCall& call : built.calls) {
         names.push_back(call.name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{
-                         "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv",
-                         "glCreateShader", "glShaderSource", "glCompileShader", "glGetShaderiv",
-                         "glCreateProgram", "glAttachShader", "glAttachShader", "glLinkProgram",
-                         "glGetProgramiv", "glDeleteShader", "glDeleteShader", "glUseProgram"}));
-    EXPECT_EQ(sourcesPassed(built.calls), (std::vector<std::string>{validVertex, validFragment}));
+    EXPECT_EQ(names, (std::vector<std::string>{"glCreateShader", "glShaderSource", "glCompileShader",
+                                               "glGetShaderiv", "glCreateShader", "glShaderSource",
+                                               "glCompileShader", "glGetShaderiv", "glCreateProgram",
+                                               "glAttachShader", "glAttachShader", "glLinkProgram",
+                                               "glGetProgramiv", "glDeleteShader", "glDeleteShader"}));
+    EXPECT_EQ(sourcesPassed(built.calls),
+              (std::vector<std::string>{vertexAsHanded(validVertex), fragmentAsHanded(validFragment)}));
+    EXPECT_EQ(built.workerLeft, 0) << "the worker is collected with the last verdict";
 }
 
 namespace {

@@ -21,17 +21,6 @@
 
 namespace {
 
-// reportBuildStatus is private, and the constructor only ever hands it the three words it is meant for. An
-// explicit instantiation may name a private member (access is not checked there), which lets these tests
-// call it with other words without a test hook in the class itself.
-using ReportBuildStatus = void (*)(GLuint, std::string);
-ReportBuildStatus reportBuildStatus();
-template <ReportBuildStatus Function>
-struct ReportBuildStatusAccess {
-    friend ReportBuildStatus reportBuildStatus() { return Function; }
-};
-template struct ReportBuildStatusAccess<&ShaderProgram::reportBuildStatus>;
-
 const char* const compilePrefix = "ERROR::SHADER_COMPILATION_ERROR of type: ";
 const char* const linkPrefix = "ERROR::PROGRAM_LINKING_ERROR of type: ";
 const char* const readPrefix = "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ";
@@ -239,7 +228,10 @@ TEST_F(ShaderFiles, EachBuildPrintsTheReadFailureAndTheDriversVerdictExactly) {
     for (const BuildCase& c : buildCases) {
         SCOPED_TRACE(c.name);
         const Build result = build(c.vertexFile, c.fragmentFile);
-        EXPECT_EQ(sourcesPassed(result.calls), (std::vector<std::string>{c.vertexSource, c.fragmentSource}));
+        // Each stage's text ends in a line end of its own (the driver's shader cache knows a text by its
+        // characters, not its stage), which moves no position in a log: the twin below gets the plain texts.
+        EXPECT_EQ(sourcesPassed(result.calls),
+                  (std::vector<std::string>{c.vertexSource + "\n", c.fragmentSource + "\r"}));
         // Exactly one read line, first, and only where a file failed; then the driver's verdict on an
         // identical pair, each log cut to 1023 characters.
         const std::string readLine = c.readFailure ? readPrefix + failureText + "\n" : "";
@@ -340,11 +332,11 @@ TEST_F(ShaderFiles, ConstructorCallsGlInOrder) {
     const std::string compileStatus = enumText(GL_COMPILE_STATUS);
     const std::vector<std::string> expected = {
         "glCreateShader(" + enumText(GL_VERTEX_SHADER) + ")",
-        "glShaderSource(" + vertex + ", 1, " + validVertex + ", (null))",
+        "glShaderSource(" + vertex + ", 1, " + validVertex + "\n, (null))",
         "glCompileShader(" + vertex + ")",
         "glGetShaderiv(" + vertex + ", " + compileStatus + ", 1)",
         "glCreateShader(" + enumText(GL_FRAGMENT_SHADER) + ")",
-        "glShaderSource(" + fragment + ", 1, " + validFragment + ", (null))",
+        "glShaderSource(" + fragment + ", 1, " + validFragment + "\r, (null))",
         "glCompileShader(" + fragment + ")",
         "glGetShaderiv(" + fragment + ", " + compileStatus + ", 1)",
         "glCreateProgram()",
@@ -380,7 +372,7 @@ TEST_F(ShaderFiles, FailedCompileStillLinksAndFetchesEachLogIntoA1024ByteBuffer)
     EXPECT_EQ(c[14].args.at(2), "(null)");
 }
 
-// Calls reportBuildStatus directly, on an object of the kind that the word must select.
+// Reads an object's status as the build does, for the word given, and prints its record.
 struct StatusCheck {
     std::vector<std::string> names;
     std::vector<GlCall> calls;
@@ -389,7 +381,7 @@ struct StatusCheck {
 StatusCheck checkStatus(GLuint object, const std::string& word) {
     GlRecorder recorder;
     StdoutCapture capture;
-    reportBuildStatus()(object, word);
+    printBuildRecord(buildStatus(object, word));
     return {recorder.names(), recorder.calls(), capture.text()};
 }
 
@@ -437,6 +429,11 @@ TEST(ShaderProgramStatus, OnlyTheExactWordProgramQueriesTheLinkStatus) {
     EXPECT_EQ(unlinked.names, (std::vector<std::string>{"glGetProgramiv", "glGetProgramInfoLog"}));
     EXPECT_EQ(unlinked.output,
               linkPrefix + std::string("PROGRAM\n") + programInfoLog(unlinkedProgram) + separator + "\n");
+
+    // A record that passed prints nothing, whatever its log.
+    StdoutCapture capture;
+    printBuildRecord({"VERTEX", false, "a log"});
+    EXPECT_EQ(capture.text(), "");
 }
 
 } // namespace

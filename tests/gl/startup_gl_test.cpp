@@ -48,7 +48,7 @@ TEST(ProgramResourcesLifetime, DeletesTheProgramTheTexturesAndTheMeshesItMade) {
         StdoutCapture capture;
         const ProgramResources resources;
         ASSERT_EQ(capture.text(), "") << "every image loads and the pair links";
-        program = resources.program.programId;
+        program = resources.program->programId;
         textures = resources.materialTextures;
         meshes = resources.meshes;
         ASSERT_EQ(glIsProgram(program), GL_TRUE);

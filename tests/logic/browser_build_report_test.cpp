@@ -1,5 +1,5 @@
-// The program's printed build reports read back as the page's editor marks them: each stage's errors at
-// their lines, in both drivers' formats, with link errors named and warnings left out.
+// The build's records as the page's editor marks them: each stage's errors at their lines, in both drivers'
+// formats, with link errors named, warnings left out and steps that passed ignored.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,18 +9,13 @@
 
 namespace {
 
-const std::string rule = " -- --------------------------------------------------- -- \n";
-
-std::string block(const std::string& header, const std::string& log) {
-    return header + "\n" + log + "\n" + rule;
-}
-std::string compileBlock(const std::string& stage, const std::string& log) {
-    return block("ERROR::SHADER_COMPILATION_ERROR of type: " + stage, log);
+BuildRecord failed(const std::string& stage, const std::string& log) {
+    return {stage, true, log};
 }
 
 struct ReportCase {
     const char* name;
-    std::string printed;
+    std::vector<BuildRecord> records;
     std::vector<BuildError> expected;
 };
 
@@ -31,7 +26,7 @@ void PrintTo(const ReportCase& report, std::ostream* out) {
 class BuildReport : public ::testing::TestWithParam<ReportCase> {};
 
 TEST_P(BuildReport, ReadsEachErrorWithItsStageAndLine) {
-    const std::vector<BuildError> read = readBuildReport(GetParam().printed);
+    const std::vector<BuildError> read = buildErrors(GetParam().records);
     ASSERT_EQ(read.size(), GetParam().expected.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].stage, GetParam().expected[i].stage) << i;
@@ -44,35 +39,39 @@ INSTANTIATE_TEST_SUITE_P(
     Drivers, BuildReport,
     ::testing::Values(
         ReportCase{"WebGl",
-                   compileBlock("FRAGMENT", "ERROR: 0:12: 'x' : undeclared identifier\n"
-                                            "ERROR: 0:130: '=' : dimension mismatch\n"
-                                            "ERROR: 2 compilation errors.  No code generated.\n"),
+                   {failed("FRAGMENT", "ERROR: 0:12: 'x' : undeclared identifier\n"
+                                       "ERROR: 0:130: '=' : dimension mismatch\n"
+                                       "ERROR: 2 compilation errors.  No code generated.\n")},
                    {{"FRAGMENT", 12, "'x' : undeclared identifier"},
                     {"FRAGMENT", 130, "'=' : dimension mismatch"},
                     {"FRAGMENT", 0, "2 compilation errors.  No code generated."}}},
         ReportCase{"Mesa",
-                   compileBlock("VERTEX", "0:7(14): error: `colour' undeclared\n"
-                                          "0:9(1): warning: unused\n"),
+                   {failed("VERTEX", "0:7(14): error: `colour' undeclared\n"
+                                     "0:9(1): warning: unused\n")},
                    {{"VERTEX", 7, "`colour' undeclared"}}},
-        ReportCase{"BothStagesAndOtherOutputBetween",
-                   "3.0 Mesa\n" + compileBlock("VERTEX", "ERROR: 0:3: 'a' : syntax error\n") +
-                       "Texture failed to load at path: x.png\n" +
-                       compileBlock("FRAGMENT", "ERROR: 0:44: 'b' : syntax error\n"),
+        ReportCase{"BothStagesInOrderWithPassedStepsIgnored",
+                   {failed("VERTEX", "ERROR: 0:3: 'a' : syntax error\n"),
+                    {"FRAGMENT", false, "0:5(1): warning: a log of a compile that passed\nERROR: 0:9: 'c'"},
+                    failed("FRAGMENT", "ERROR: 0:44: 'b' : syntax error\r\n")},
                    {{"VERTEX", 3, "'a' : syntax error"}, {"FRAGMENT", 44, "'b' : syntax error"}}},
         ReportCase{"LinkErrorNamedWithoutLine",
-                   block("ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM",
-                         "Interpolation qualifiers for worldNormal differ between shaders\n"),
+                   {failed("PROGRAM", "Interpolation qualifiers for worldNormal differ between shaders\n")},
                    {{"PROGRAM", 0, "Interpolation qualifiers for worldNormal differ between shaders"}}},
         ReportCase{"CheckRefusalIsAnErrorOfItsStage",
-                   compileBlock("FRAGMENT", "the driver's compiler did not finish within 10 s"),
+                   {failed("FRAGMENT", "the driver's compiler did not finish within 10 s")},
                    {{"FRAGMENT", 0, "the driver's compiler did not finish within 10 s"}}},
+        ReportCase{"PairRefusedAtItsDrawIsTheLinksError",
+                   {{"VERTEX", false, ""},
+                    {"FRAGMENT", false, ""},
+                    failed("PROGRAM", "a frame of this shader pair would take the driver more than 1 s")},
+                   {{"PROGRAM", 0, "a frame of this shader pair would take the driver more than 1 s"}}},
         ReportCase{"OddLinesAreNotLines",
-                   compileBlock("FRAGMENT", "ERROR: 0:: odd\n0:x(1): error: odd\n0:99999999999999(1): error: "
-                                            "far\n\n   \nWARNING: 0:3: unused\n"),
+                   {failed("FRAGMENT", "ERROR: 0:: odd\n0:x(1): error: odd\n0:99999999999999(1): error: "
+                                       "far\n\n   \nWARNING: 0:3: unused\n")},
                    {{"FRAGMENT", 0, "0:: odd"},
                     {"FRAGMENT", 0, "0:x(1): error: odd"},
                     {"FRAGMENT", 0, "0:99999999999999(1): error: far"}}},
-        ReportCase{"NothingOutsideABlock", "ERROR: 0:3: printed by something else\n3.0 Mesa\n", {}}),
+        ReportCase{"NothingFromStepsThatPassed", {{"VERTEX", false, ""}, {"PROGRAM", false, ""}}, {}}),
     [](const ::testing::TestParamInfo<ReportCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -24,7 +24,7 @@ class StartupResources {
     // What the build printed; empty when the shader pair built and every image loaded silently.
     const std::string& report() const { return report_; }
 
-    const ShaderProgram& program() const { return resources_->program; }
+    const ShaderProgram& program() const { return *resources_->program; }
     const Meshes& meshes() const { return resources_->meshes; }
     const MaterialTextures& textures() const { return resources_->materialTextures; }
     // The frames' view of them, in the test window.

@@ -1,9 +1,9 @@
 // A trial of the shader pair by the same GL driver in a process of its own, before the program hands the
 // texts to the driver: a text that crashes the driver's compiler, hangs it or makes it eat the machine's
-// memory takes the trial down, not the program. The build compiles exactly one implementation:
-// app/shader_check_desktop.cpp (a forked worker with its own hidden context, which draws the program's first
-// frame with the scene's own code, hence its place in app/) or gl/shader_check_none.cpp (the browser and
-// Windows: everything passes).
+// memory takes the trial down, not the program. A step of the run (app/shader_check_build.hpp awaits each
+// verdict); the build compiles exactly one implementation: app/shader_check_desktop.cpp (a forked worker
+// with its own hidden context, which draws the program's first frame with the scene's own code) or
+// app/shader_check_none.cpp (the browser, Windows and the fuzz build: everything passes).
 #pragma once
 
 #include <string>
@@ -37,15 +37,18 @@ void submitShaderPair(ShaderCheckTrial& trial, const std::string& vertexText,
 // the worker crashed, ran out of its memory, or spent longer than the step's time limit in the step (its
 // own processor time, or running without progress; never time it was stopped or the program was busy
 // elsewhere: a report that arrived counts whenever it is read). A refusal at the link or the draw names
-// the pair. A step after a failed one fails with the same line. Passes at once when no trial runs.
+// the pair. A step after a failed one fails with the same line. Passes at once when no trial runs. Once the
+// last verdict is in, the worker is collected.
 std::string awaitShaderCheck(ShaderCheckTrial& trial, ShaderCheckStep step);
 
 // Ends the trial's worker if it still runs, and leaves the trial as one never started.
 void endShaderCheck(ShaderCheckTrial& trial);
 
 // The step's time limit, unless the environment variable BRIGHTVALE_SHADER_CHECK_STEP_MS sets another in
-// milliseconds (for tests that must not depend on the machine's speed).
+// milliseconds (for tests that must not depend on the machine's speed), within the bounds below.
 constexpr int shaderCheckStepSeconds = 10;
+constexpr long shortestShaderCheckStepMs = 1;
+constexpr long longestShaderCheckStepMs = 3600L * 1000;
 
 // The worker's resident size above which its step fails. Under AddressSanitizer the quarantine holds what
 // the driver's compiler frees: the program's own pair, compiled without a shader cache, peaks near 290 MB.

@@ -3,7 +3,7 @@
 // than the page. On Windows the check's worker would be a second start of the executable with its own window
 // and context, talking over a pipe, which is not built; the driver compiles the texts in the program's
 // process. The fuzz build, which has no display, uses this too.
-#include "gl/shader_check.hpp"
+#include "app/shader_check.hpp"
 
 void startShaderCheck(ShaderCheckTrial&) {}
 
