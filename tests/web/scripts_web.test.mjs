@@ -13,7 +13,11 @@ const script = join(sourceDir, 'scripts', 'web');
 // A port the server must not take: as root it could listen there, as anyone else it could not.
 const environmentPort = '1';
 
-// Starts scripts/web; `printed` resolves with its output once `until` matches it or the script has ended.
+// The longest the script may take to build and start serving (a build from scratch included).
+const startLimitMs = 300000;
+
+// Starts scripts/web; `printed` resolves with its output once `until` matches it, the script has ended
+// (`code`), or the start limit has passed (`code` 'still starting').
 function startScript(args, until) {
     const child = spawn('bash', [script, ...args], {
         detached: true,
@@ -34,6 +38,7 @@ function startScript(args, until) {
             err += chunk;
         });
         ended.then((code) => resolve({out, err, code}));
+        setTimeout(() => resolve({out, err, code: 'still starting'}), startLimitMs).unref();
     });
     const stop = async () => {
         try {
