@@ -86,7 +86,15 @@ double timeToFrames(const Subject& subject, Cache cache, const std::string& cach
         if (chdir(subject.runDir.c_str()) != 0) {
             _exit(127);
         }
-        setenv("LD_PRELOAD", BRIGHTVALE_FRAME_PROBE, 1);
+        // By name from its directory: LD_PRELOAD splits its list at spaces, LD_LIBRARY_PATH only at colons.
+        const std::filesystem::path probe = BRIGHTVALE_FRAME_PROBE;
+        const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
+        setenv("LD_LIBRARY_PATH",
+               (probe.parent_path().string() +
+                (libraryPath != nullptr && *libraryPath != '\0' ? std::string(":") + libraryPath : ""))
+                   .c_str(),
+               1);
+        setenv("LD_PRELOAD", probe.filename().c_str(), 1);
         setenv("BRIGHTVALE_FRAME_PROBE_FD", std::to_string(pipeEnds[1]).c_str(), 1);
         if (cache == Cache::cold) {
             setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);

@@ -77,26 +77,99 @@ debian_mirror() {
     echo "${mirror:-http://deb.debian.org/debian}"
 }
 
-ensure_packages() {
-    local missing=()
-    local package
-    for package in "$@"; do
-        if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
-            missing+=("$package")
-        fi
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    echo "Installing missing packages: ${missing[*]}"
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+# missing_packages PACKAGE...: those of the packages that are not installed, each once, in their order.
+missing_packages() {
+    [ $# -gt 0 ] || return 0
+    local installed
+    # dpkg-query fails when it knows a name not at all.
+    installed=$(dpkg-query -W -f='${Package} ${Status}\n' "$@" 2>/dev/null | awk '/ install ok installed$/ {print $1}') ||
+        true
+    printf '%s\n' "$@" | awk -v installed="$installed" '
+        BEGIN { n = split(installed, names, "\n"); for (i = 1; i <= n; ++i) skip[names[i]] = 1 }
+        !($0 in skip) { skip[$0] = 1; print }'
 }
 
-# Some Node.js packages bring npm along; Debian's has it apart. The browser build runs npm itself (the page's
-# shader viewer is bundled from npm packages), and so do the web tests.
+# install_size PACKAGE...: how many packages installing these brings in all, with what they need, and their
+# size, from apt's simulation, the archives it would fetch and the packages' Installed-Size: "1,104 packages in
+# all, about 2.1 GB to download and 7.9 GB on disk". Empty when apt cannot tell (no package lists yet, or a
+# name it does not know).
+install_size() {
+    local simulated
+    simulated=$(apt-get -s -qq install "$@" 2>/dev/null) || return 0
+    local -a versions
+    mapfile -t versions < <(awk '$1 == "Inst" { v = $0; sub(/^[^(]*\(/, "", v); sub(/ .*/, "", v); print $2 "=" v }' \
+        <<<"$simulated")
+    [ ${#versions[@]} -gt 0 ] || return 0
+    local download disk
+    download=$(apt-get --print-uris -qq install "$@" 2>/dev/null | awk '{ total += $3 } END { print total + 0 }') ||
+        return 0
+    disk=$(apt-cache show "${versions[@]}" 2>/dev/null | awk '
+        /^Package:/ { package = $2 } /^Version:/ { version = $2 }
+        /^Installed-Size:/ && !((package, version) in seen) { seen[package, version] = 1; total += $2 * 1024 }
+        END { print total + 0 }') || return 0
+    awk -v count=${#versions[@]} -v download="$download" -v disk="$disk" '
+        function size(bytes) {
+            if (bytes >= 1e9) return sprintf("%.1f GB", bytes / 1e9)
+            if (bytes >= 1e6) return sprintf("%d MB", int(bytes / 1e6 + 0.5))
+            return sprintf("%d kB", int(bytes / 1e3 + 0.5))
+        }
+        BEGIN {
+            shown = count < 1000 ? count : sprintf("%d,%03d", count / 1000, count % 1000)
+            printf "%s package%s in all, about %s to download and %s on disk\n", shown,
+                (count == 1 ? "" : "s"), size(download), size(disk)
+        }'
+}
+
+# ensure_packages PACKAGE...: installs those of the Debian packages that are missing, as root or through sudo,
+# after one line that says what and how much. Where they cannot be installed from here (no sudo, or a sudo
+# that wants a password and has no terminal to ask on), it names them and the command to install them as
+# root, and ends the script.
+ensure_packages() {
+    local -a missing
+    mapfile -t missing < <(missing_packages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local -a privileged=()
+    local obstacle=""
+    if ! command -v apt-get >/dev/null 2>&1; then
+        obstacle="no apt-get here"
+    elif [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null 2>&1; then
+            obstacle="not root, and no sudo"
+        elif ! sudo -n true 2>/dev/null && ! (exec </dev/tty) 2>/dev/null; then
+            obstacle="not root, and sudo wants a password but has no terminal to ask on"
+        else
+            privileged=(sudo)
+        fi
+    fi
+    if [ -z "$obstacle" ] && ! "${privileged[@]}" apt-get update -qq; then
+        [ ${#privileged[@]} -eq 0 ] && exit 1 # as root: apt-get has said why
+        obstacle="sudo refused"
+    fi
+    local size
+    size=$(install_size "${missing[@]}") || size=""
+    if [ -n "$obstacle" ]; then
+        local script="scripts/${0##*/}"
+        {
+            echo "$script needs these Debian packages, which are not installed${size:+ ($size)}: ${missing[*]}"
+            echo "They cannot be installed from here ($obstacle). As root, run"
+            echo "    apt-get update && apt-get install -y ${missing[*]}"
+            echo "then $script again."
+        } >&2
+        exit 1
+    fi
+    echo "Installing the missing Debian packages${size:+ ($size)}: ${missing[*]}"
+    "${privileged[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+# npm_package: "npm" when there is no npm yet. Some Node.js packages bring npm along; Debian's has it apart.
+npm_package() {
+    command -v npm >/dev/null || echo npm
+}
+
+# The browser build runs npm itself (the page's shader viewer is bundled from npm packages), and so do the
+# web tests.
 ensure_npm() {
-    command -v npm >/dev/null || ensure_packages npm
+    ensure_packages $(npm_package)
 }
 
 # The web tests' npm packages, as package-lock.json pins them; puppeteer-core drives the system's Chromium and

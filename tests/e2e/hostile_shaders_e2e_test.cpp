@@ -717,10 +717,20 @@ TEST(ShaderCheckUnderATaskLimit, StartsWhereverTheProgramAloneFits) {
     if (ids.empty()) {
         GTEST_SKIP() << "needs root to make an ordinary user to run the program as";
     }
+    // The user may not reach the build tree (a clone in root's home): it runs a copy.
+    const ScratchDirectory copy("brightvale-e2e-other-user");
+    copyRunDirectory(copy.path());
+    std::vector<std::string> reach = asLimitedUser(ids, 4096);
+    reach.insert(reach.end(), {"test", "-x", copy.file("Brightvale_Lighting_Maps")});
+    if (runCommand(reach, inheritedEnvironment()).termination.exitStatus != 0) {
+        GTEST_SKIP() << "an ordinary user cannot reach " << copy.path()
+                     << ", the copy of the program made for it in the temporary directory (TMPDIR)";
+    }
     long programTasks = 0;
     {
         SessionOptions options;
         options.commandPrefix = asLimitedUser(ids, 4096);
+        options.programDirectory = copy.path().string();
         ProgramSession session(options);
         session.waitUntilRunning();
         programTasks = tasksOf(session.program().pid());
@@ -731,6 +741,7 @@ TEST(ShaderCheckUnderATaskLimit, StartsWhereverTheProgramAloneFits) {
         SCOPED_TRACE("a limit of " + std::to_string(programTasks + extra) + " tasks");
         SessionOptions options;
         options.commandPrefix = asLimitedUser(ids, programTasks + extra);
+        options.programDirectory = copy.path().string();
         ProgramSession session(options);
         session.waitUntilRunning();
         EXPECT_EQ(splitLines(session.startupOutput()).size(), 1U) << session.startupOutput();

@@ -97,6 +97,16 @@ void unsetVariable(Environment& environment, const std::string& name) {
                       environment.end());
 }
 
+std::string variableValue(const Environment& environment, const std::string& name) {
+    const std::string prefix = name + "=";
+    for (const std::string& entry : environment) {
+        if (startsWith(entry, prefix)) {
+            return entry.substr(prefix.size());
+        }
+    }
+    return "";
+}
+
 void setVariable(Environment& environment, const std::string& name, const std::string& value) {
     unsetVariable(environment, name);
     environment.push_back(name + "=" + value);
@@ -466,6 +476,35 @@ std::string frameProbePath() {
     return std::string(BRIGHTVALE_TOOLS_DIR) + "/libframe_probe.so";
 }
 
+void copyRunDirectory(const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(runDirectory(), error)) {
+        fs::copy(entry.path(), to / entry.path().filename(), fs::copy_options::recursive, error);
+        if (error) {
+            break;
+        }
+    }
+    if (!error) {
+        fs::copy(frameProbePath(), to, error);
+    }
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms runnable = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    for (auto entry = fs::recursive_directory_iterator(to, error); !error && entry != fs::end(entry);
+         entry.increment(error)) {
+        const bool program = entry->is_directory() ||
+                             (entry->status().permissions() & fs::perms::owner_exec) != fs::perms::none;
+        fs::permissions(entry->path(), program ? readable | runnable : readable, fs::perm_options::add,
+                        error);
+    }
+    if (!error) {
+        fs::permissions(to, readable | runnable, fs::perm_options::add, error);
+    }
+    if (error) {
+        throw HarnessError("cannot copy the run directory to " + to.string() + ": " + error.message());
+    }
+}
+
 bool startsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
@@ -473,12 +512,21 @@ bool startsWith(const std::string& text, const std::string& prefix) {
 ProgramSession::ProgramSession(SessionOptions options) {
     SpawnOptions spawn;
     spawn.arguments = options.commandPrefix;
-    spawn.arguments.push_back(programPath());
+    const std::string& copy = options.programDirectory;
+    spawn.arguments.push_back(copy.empty() ? programPath() : copy + "/Brightvale_Lighting_Maps");
     spawn.environment = std::move(options.environment);
     setVariable(spawn.environment, "DISPLAY", display_.name());
     unsetVariable(spawn.environment, "WAYLAND_DISPLAY");
-    spawn.workingDirectory = options.workingDirectory.empty() ? runDirectory() : options.workingDirectory;
-    setVariable(spawn.environment, "LD_PRELOAD", frameProbePath());
+    spawn.workingDirectory = !options.workingDirectory.empty() ? options.workingDirectory
+                             : !copy.empty()                   ? copy
+                                                               : runDirectory();
+    // LD_PRELOAD splits its list at spaces, LD_LIBRARY_PATH only at colons: the probe is preloaded by name
+    // from its directory, so that a build tree in a path with spaces works.
+    const std::string libraryPath = variableValue(spawn.environment, "LD_LIBRARY_PATH");
+    setVariable(spawn.environment, "LD_LIBRARY_PATH",
+                (copy.empty() ? std::string(BRIGHTVALE_TOOLS_DIR) : copy) +
+                    (libraryPath.empty() ? "" : ":" + libraryPath));
+    setVariable(spawn.environment, "LD_PRELOAD", "libframe_probe.so");
     setVariable(spawn.environment, "BRIGHTVALE_FRAME_PROBE_FD", std::to_string(frameProbeDescriptor));
     spawn.capturedDescriptors = {frameProbeDescriptor};
     spawn.closedDescriptors = options.closedDescriptors;
@@ -489,13 +537,9 @@ ProgramSession::ProgramSession(SessionOptions options) {
         spawn.capturedDescriptors.push_back(callTraceDescriptor);
     }
     // The probe carries no sanitizer runtime and is loaded before the sanitized program's own.
-    std::string sanitizerOptions = "verify_asan_link_order=0";
-    for (const std::string& entry : spawn.environment) {
-        if (startsWith(entry, "ASAN_OPTIONS=")) {
-            sanitizerOptions = entry.substr(13) + ":" + sanitizerOptions;
-        }
-    }
-    setVariable(spawn.environment, "ASAN_OPTIONS", sanitizerOptions);
+    const std::string sanitizerOptions = variableValue(spawn.environment, "ASAN_OPTIONS");
+    setVariable(spawn.environment, "ASAN_OPTIONS",
+                (sanitizerOptions.empty() ? "" : sanitizerOptions + ":") + "verify_asan_link_order=0");
     program_ = std::make_unique<ChildProcess>(spawn);
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,8 @@ class HarnessError : public std::runtime_error {
 // The process's own environment, as NAME=value strings, with one variable set or removed.
 using Environment = std::vector<std::string>;
 Environment inheritedEnvironment();
+// The variable's value; empty when it is unset.
+std::string variableValue(const Environment& environment, const std::string& name);
 void setVariable(Environment& environment, const std::string& name, const std::string& value);
 void unsetVariable(Environment& environment, const std::string& name);
 
@@ -189,6 +192,9 @@ struct SessionOptions {
     std::vector<std::pair<int, int>> passedDescriptors = {};
     // A command that runs the program (one that ends by executing it, such as setpriv or prlimit).
     std::vector<std::string> commandPrefix = {};
+    // Where the executable and the frame probe are taken from: empty, the build tree; otherwise a copy made
+    // by copyRunDirectory.
+    std::string programDirectory = {};
 };
 
 // One run of the program on a display of its own, and the user's hands on it.
@@ -272,6 +278,10 @@ std::string runDirectory();
 std::string programPath();
 // The library that the sessions preload into the program to see its frames and calls.
 std::string frameProbePath();
+// Copies the run directory (its links followed) and the frame probe into the directory, every file readable
+// and the programs runnable by every user, for a run as a user who cannot reach the build tree (a clone in
+// root's home, mode 700). Throws HarnessError when a copy fails.
+void copyRunDirectory(const std::filesystem::path& to);
 // The program's descriptors for the probe's frame marks and call trace.
 constexpr int frameProbeDescriptor = 3;
 constexpr int callTraceDescriptor = 4;

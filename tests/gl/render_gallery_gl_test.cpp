@@ -27,7 +27,7 @@ constexpr size_t frameBytes = static_cast<size_t>(width) * height * 3;
 // (a crash).
 int runGallery(const std::string& arguments, const std::filesystem::path& log) {
     const std::string command =
-        std::string(BRIGHTVALE_TOOLS_DIR) + "/render_gallery " + arguments + " >'" + log.string() + "' 2>&1";
+        "'" BRIGHTVALE_TOOLS_DIR "/render_gallery' " + arguments + " >'" + log.string() + "' 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
