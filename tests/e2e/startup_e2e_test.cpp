@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/program_session.hpp"
+#include "tests/support/material_image_paths.hpp"
 #include "tests/support/stdout_capture.hpp"
 
 using namespace e2e;
@@ -18,16 +19,7 @@ using namespace e2e;
 namespace {
 
 // The eight loads of the material images, in load order.
-const std::vector<std::string> imagePaths = {
-    "resources/image_icon1.jpg",
-    "resources/image_icon1_ambient.png",
-    "resources/image_icon1_specular.png",
-    "resources/image_icon1_normals.png",
-    "resources/image_icon2_w_transparency.png",
-    "resources/image_icon2_w_transparency_ambient.png",
-    "resources/image_icon2_w_transparency_specular.png",
-    "resources/image_icon2_w_transparency.png",
-};
+const std::vector<std::string> imagePaths(materialImageLoadPaths.begin(), materialImageLoadPaths.end());
 
 const std::string textureFailure = "Texture failed to load at path: ";
 const std::string readFailure = "ERROR::SHADER::FILE_NOT_SUCCESSFULLY_READ: ";

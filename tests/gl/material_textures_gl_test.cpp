@@ -19,6 +19,7 @@
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
+#include "tests/support/material_image_paths.hpp"
 #include "tests/support/scoped_working_directory.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
@@ -27,17 +28,9 @@ namespace {
 
 constexpr int unitCount = 10;
 
-// The load order and the unit table, written out here rather than taken from the code under test.
-const std::array<std::string, 8> loadPaths = {
-    "resources/image_icon1.jpg",
-    "resources/image_icon1_ambient.png",
-    "resources/image_icon1_specular.png",
-    "resources/image_icon1_normals.png",
-    "resources/image_icon2_w_transparency.png",
-    "resources/image_icon2_w_transparency_ambient.png",
-    "resources/image_icon2_w_transparency_specular.png",
-    "resources/image_icon2_w_transparency.png",
-};
+// The load order (tests/support/material_image_paths.hpp) and the unit table, written out here rather than
+// taken from the code under test.
+const std::array<std::string, 8>& loadPaths = materialImageLoadPaths;
 const std::array<const char*, unitCount> samplerNames = {
     "mtrlTex1.texture", "mtrlTex1.ambient", "mtrlTex1.diffuse", "mtrlTex1.specular", "mtrlTex1.normalMap",
     "mtrlTex2.texture", "mtrlTex2.ambient", "mtrlTex2.diffuse", "mtrlTex2.specular", "mtrlTex2.normalMap",
