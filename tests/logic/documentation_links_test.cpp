@@ -21,29 +21,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The text with fenced blocks and code spans blanked out, lines kept: what they hold is code, not links or
-// headings.
-std::string withoutCode(const std::string& text) {
+// The text with its fenced blocks blanked out, lines kept: what they hold is code, not links or headings.
+std::string withoutFencedBlocks(const std::string& text) {
     std::string prose;
     bool fenced = false;
     for (const std::string& line : splitLines(text)) {
         if (line.rfind("```", 0) == 0) {
             fenced = !fenced;
-            prose += '\n';
-            continue;
-        }
-        if (fenced) {
-            prose += '\n';
-            continue;
-        }
-        bool inSpan = false;
-        for (char c : line) {
-            if (c == '`') {
-                inSpan = !inSpan;
-            }
-            prose += inSpan || c == '`' ? ' ' : c;
+        } else if (!fenced) {
+            prose += line;
         }
         prose += '\n';
+    }
+    return prose;
+}
+
+// The text with its code spans blanked out too: a link written in one is shown, not followed.
+std::string withoutCode(const std::string& text) {
+    std::string prose = withoutFencedBlocks(text);
+    bool inSpan = false;
+    for (char& c : prose) {
+        if (c == '`') {
+            inSpan = !inSpan;
+            c = ' ';
+        } else if (c == '\n') {
+            inSpan = false;
+        } else if (inSpan) {
+            c = ' ';
+        }
     }
     return prose;
 }
@@ -67,7 +72,7 @@ std::set<std::string> anchorsOf(const std::string& text) {
     const std::regex heading(R"(^#{1,6} +(.*?)[ #]*$)");
     std::map<std::string, int> seen;
     std::set<std::string> anchors;
-    for (const std::string& line : splitLines(withoutCode(text))) {
+    for (const std::string& line : splitLines(withoutFencedBlocks(text))) {
         std::smatch match;
         if (std::regex_match(line, match, heading)) {
             const std::string anchor = anchorOf(match[1]);
@@ -154,9 +159,16 @@ void PrintTo(const LinkCase& linkCase, std::ostream* out) {
 
 class LinkChecker : public ::testing::TestWithParam<LinkCase> {};
 
-const std::string other =
-    "# Other\n\n## Debian 12 and 13\n\n## Size (8192 × 8192)\n\n## Notes\n\n## Notes\n\n"
-    "```sh\n# not a heading\n```\n";
+// The document the cases link to.
+const std::string other = "# Other\n\n"
+                          "## Debian 12 and 13\n\n"
+                          "## Size (8192 × 8192)\n\n"
+                          "## Notes\n\n"
+                          "## Notes\n\n"
+                          "## The `Run` record\n\n"
+                          "```sh\n"
+                          "# not a heading\n"
+                          "```\n";
 
 } // namespace
 
@@ -186,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "[Debian](other.md#debian-12)\n",
                  {"docs/page.md:1: other.md#debian-12 names no heading of docs/other.md"}},
         LinkCase{"RepeatedHeading", "[first](other.md#notes), [second](other.md#notes-1)\n", {}},
+        LinkCase{"HeadingWithCode", "[run](other.md#the-run-record)\n", {}},
         LinkCase{"HeadingInAFencedBlockIsNone",
                  "[x](other.md#not-a-heading)\n",
                  {"docs/page.md:1: other.md#not-a-heading names no heading of docs/other.md"}},
