@@ -1,18 +1,18 @@
-// One description of the rendering types, docs/rendering_types.json, behind both the README's table and the
-// page's panel: the README's table is the one made from it, and the page shows it for the type on screen.
+// One description of the rendering types, docs/rendering_types.json, behind both the table of
+// docs/rendering_types.md and the page's panel: the table is the one made from it, and the page shows it for
+// the type on screen.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
-import {join} from 'node:path';
-import {readmeWithTable, renderingTypes, sourceDir} from '../../tools/rendering_types_table.mjs';
+import {readmeWithTable, renderingTypes, tablePath} from '../../tools/rendering_types_table.mjs';
 import {browserForTestFile} from './harness.mjs';
 
 const browser = browserForTestFile();
 const types = renderingTypes();
 const plain = (text) => text.replaceAll('`', '');
 
-test('the README\'s table of types is the one made from docs/rendering_types.json', () => {
-    const readme = readFileSync(join(sourceDir, 'README.md'), 'utf8');
+test('the table of types in docs/rendering_types.md is the one made from docs/rendering_types.json', () => {
+    const readme = readFileSync(tablePath, 'utf8');
     assert.equal(readmeWithTable(readme, types), readme,
                  'run node tools/rendering_types_table.mjs --write after changing docs/rendering_types.json');
     assert.deepEqual(types.map((t) => t.type), [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]);
