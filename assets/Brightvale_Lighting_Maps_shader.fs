@@ -41,7 +41,7 @@ in vec3 vertexColour;
 in vec2 texCoord;
 
 // The draw's values, passed on unchanged by the vertex stage from the uniforms "viewPos", "light",
-// "material" and "objectType" (flat: see "Frame cost" in the README).
+// "material" and "objectType" (flat: see docs/frame_cost.md).
 flat in vec3 eyePosition;
 flat in vec3 lightPosition;
 flat in vec3 lightAmbient;
@@ -204,7 +204,7 @@ bool lightReaches(Surface s)
 // before any type runs, and only as the table says: a read that the fragment does not use is sent to one
 // fixed texel, where it costs least, and comes back black (zero). A driver that skips untaken branches
 // (SwiftShader, in the page) skips them all for a type that reads no map, and in the page (GL_ES) each read
-// is guarded, which llvmpipe would pay for. See "Frame cost" in the README.
+// is guarded, which llvmpipe would pay for. See docs/frame_cost.md.
 
 // What one set's maps hold at this fragment, under its samplers' names. texture and diffuse are one image
 // (the program binds one texture object behind both units), read once.

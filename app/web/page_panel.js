@@ -129,7 +129,8 @@ Module.onProgramState = (state) => {
     countFrame();
 };
 
-// What the picture shows, from docs/rendering_types.json, the description the README's table is made from.
+// What the picture shows, from docs/rendering_types.json, the description that the gallery's table
+// (docs/rendering_types.md) is made from.
 // Backquoted names become code; everything enters as text.
 let typeDescriptions = null;
 fetch('rendering_types.json').then((response) => (response.ok ? response.json() : null)).then((types) => {

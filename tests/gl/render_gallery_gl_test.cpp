@@ -135,10 +135,10 @@ TEST(RenderGallery, WritesEveryShotAsTheProgramsOwnFrame) {
     }
 }
 
-// The pictures in docs/gallery are today's frames, reduced as the README describes: a change to the shaders
-// or the drawing that alters any picture fails here until the gallery is rendered again. Tolerance: a pixel
-// may differ by 3 of 255 in a channel (a different llvmpipe build rounds the last bit differently), and a
-// few pixels of a picture may differ more (an edge pixel whose coverage flips).
+// The pictures in docs/gallery are today's frames, reduced as docs/rendering_types.md describes: a change to
+// the shaders or the drawing that alters any picture fails here until the gallery is rendered again.
+// Tolerance: a pixel may differ by 3 of 255 in a channel (a different llvmpipe build rounds the last bit
+// differently), and a few pixels of a picture may differ more (an edge pixel whose coverage flips).
 TEST(RenderGallery, CommittedPicturesAreTodaysFrames) {
     REQUIRE_GL_CONTEXT();
     const ScratchDirectory out("render_gallery");

@@ -14,7 +14,8 @@
 
 namespace {
 
-// The types' names in the description that the README's table and the page's panel are made from.
+// The types' names in the description that the gallery's table (docs/rendering_types.md) and the page's panel
+// are made from.
 std::vector<std::string> typeNames() {
     const std::string json = readTextFile(std::string(BRIGHTVALE_SOURCE_DIR) + "/docs/rendering_types.json");
     const std::regex name("\"name\": \"([^\"]*)\"");
