@@ -27,6 +27,7 @@
 #include "tests/support/gl_window.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
@@ -382,31 +383,21 @@ std::string slowOnlyInType(int type) {
            "        }\n    }\n    c = vec4(v);\n}\n";
 }
 
-// The scene's objects where the program places them, so that every type's frame has their fragments.
-const std::string placedVertex = R"(#version 330 core
-layout (location = 0) in vec3 aPosition;
-uniform mat4 model;
-uniform mat4 view;
-uniform mat4 projection;
-void main()
-{
-    gl_Position = projection * view * model * vec4(aPosition, 1.0);
-}
-)";
-
 class SlowTypeTest : public testing::TestWithParam<int> {};
 
 } // namespace
 
 // Each rendering type's first frame is judged against the budget: a pair that is slow in one type alone is
-// refused at its draw as the pair's, and one slow in none (type 0) builds. LP_NUM_THREADS=0 gives the budget
+// refused at its draw as the pair's, and one slow in none (type 0) builds. The program's own vertex shader
+// places the scene's objects, so every type's frame has their fragments; LP_NUM_THREADS=0 gives the budget
 // of one rasteriser on any machine.
 TEST_P(SlowTypeTest, IsRefusedAtTheDraw) {
     if (ranAloneInAProcessOfItsOwn()) {
         return;
     }
     setenv("LP_NUM_THREADS", "0", 1);
-    const Built built = buildChecked(placedVertex, slowOnlyInType(GetParam()));
+    const Built built = buildChecked(readTextFile(assetPath("Brightvale_Lighting_Maps_shader.vs")),
+                                     slowOnlyInType(GetParam()));
     unsetenv("LP_NUM_THREADS");
     ASSERT_FALSE(HasFailure());
     if (GetParam() == 0) {
