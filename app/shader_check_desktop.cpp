@@ -433,13 +433,6 @@ void enterStep(int step) {
 
 // --- The program's side ---
 
-// Under a per-user limit on tasks, the worker's threads could be the very ones the program's driver then
-// fails to start (Mesa waits for good on a thread that never began). The worker starts only when the user's
-// tasks leave room for the program's (llvmpipe starts two per processor, or per LP_NUM_THREADS, and a few
-// more) and the worker's three beside them.
-constexpr long programSpareTasks = 4;
-constexpr long workerTasks = 4;
-
 long tasksOfUser(uid_t user) {
     DIR* processes = opendir("/proc");
     if (processes == nullptr) {
@@ -525,15 +518,14 @@ long cgroupProcessorLimit() {
     return limit;
 }
 
+// The worker starts only when the user's tasks leave room for the program's beside its own.
 bool roomForTheWorker() {
     rlimit limit{};
     if (getuid() == 0 || getrlimit(RLIMIT_NPROC, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
         return true;
     }
     const long driverThreads = llvmpipeThreads(std::getenv("LP_NUM_THREADS"), usableProcessors());
-    const long used = tasksOfUser(getuid());
-    return used >= 0 &&
-           used + 2 * driverThreads + programSpareTasks + workerTasks <= static_cast<long>(limit.rlim_cur);
+    return roomForShaderCheckWorker(tasksOfUser(getuid()), driverThreads, static_cast<long>(limit.rlim_cur));
 }
 
 using Trial = ShaderCheckTrial;

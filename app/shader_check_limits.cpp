@@ -13,6 +13,10 @@ namespace {
 // llvmpipe's own bound on its threads (LP_MAX_THREADS).
 constexpr long llvmpipeMostThreads = 32;
 
+// The tasks the program starts beside its driver's threads, and the worker's.
+constexpr long programSpareTasks = 4;
+constexpr long workerTasks = 4;
+
 long roundedUp(long long quota, long long period) {
     return static_cast<long>((quota + period - 1) / period);
 }
@@ -77,4 +81,8 @@ long parallelRasterisers(long threads, long processors, long cgroupLimit) {
         running = std::min(running, cgroupLimit);
     }
     return running;
+}
+
+bool roomForShaderCheckWorker(long usedTasks, long driverThreads, long taskLimit) {
+    return usedTasks >= 0 && usedTasks + 2 * driverThreads + programSpareTasks + workerTasks <= taskLimit;
 }

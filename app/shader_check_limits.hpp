@@ -25,3 +25,9 @@ long cpuLimitOfQuota(long quotaMicroseconds, long periodMicroseconds);
 // How many of the threads rasterise at once: at least the drawing thread (llvmpipe without threads draws
 // in it), at most the processors, and at most the cgroup's limit (0: none).
 long parallelRasterisers(long threads, long processors, long cgroupLimit);
+
+// Whether the user's tasks, `usedTasks` of a limit of `taskLimit` (RLIMIT_NPROC), leave room for the
+// program's (two per thread llvmpipe starts, and a few more) and for the worker's beside them: under a
+// per-user limit, the worker's threads could be the very ones the program's driver then fails to start (Mesa
+// waits for good on a thread that never began). A count that could not be read (negative) leaves no room.
+bool roomForShaderCheckWorker(long usedTasks, long driverThreads, long taskLimit);

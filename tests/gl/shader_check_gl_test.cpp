@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -19,11 +21,13 @@
 #include "app/shader_check.hpp"
 #include "app/shader_check_build.hpp"
 #include "gl/shader_program.hpp"
+#include "input/interaction_state.hpp"
 #include "tests/support/case_label.hpp"
 #include "tests/support/gl_recorder.hpp"
 #include "tests/support/gl_window.hpp"
 #include "tests/support/scratch_directory.hpp"
 #include "tests/support/stdout_capture.hpp"
+#include "tests/support/text_file.hpp"
 
 namespace {
 
@@ -366,3 +370,140 @@ TEST(ShaderCheckTrials, EachTrialOfAProcessStartsItsOwnWorkerAndTriesItsPair) {
 }
 
 } // namespace
+
+namespace {
+
+// A fragment shader whose frame is slow only in rendering type `type`: a loop of 65,000 iterations for
+// each of its fragments, which llvmpipe cannot leave out since the type is a uniform.
+std::string slowOnlyInType(int type) {
+    return "#version 330 core\nuniform int renderingType;\nout vec4 c;\nvoid main() {\n"
+           "    float v = gl_FragCoord.x;\n    if (renderingType == " +
+           std::to_string(type) +
+           ") {\n        for (int i = 0; i < 65000; ++i) {\n            v = sin(v * 1.3 + float(i));\n"
+           "        }\n    }\n    c = vec4(v);\n}\n";
+}
+
+class SlowTypeTest : public testing::TestWithParam<int> {};
+
+} // namespace
+
+// Each rendering type's first frame is judged against the budget: a pair that is slow in one type alone is
+// refused at its draw as the pair's, and one slow in none (type 0) builds. The program's own vertex shader
+// places the scene's objects, so every type's frame has their fragments; LP_NUM_THREADS=0 gives the budget
+// of one rasteriser on any machine.
+TEST_P(SlowTypeTest, IsRefusedAtTheDraw) {
+    if (ranAloneInAProcessOfItsOwn()) {
+        return;
+    }
+    setenv("LP_NUM_THREADS", "0", 1);
+    const Built built = buildChecked(readTextFile(assetPath("Brightvale_Lighting_Maps_shader.vs")),
+                                     slowOnlyInType(GetParam()));
+    unsetenv("LP_NUM_THREADS");
+    ASSERT_FALSE(HasFailure());
+    if (GetParam() == 0) {
+        EXPECT_EQ(built.printed, "");
+        EXPECT_EQ(built.linked, GL_TRUE);
+        return;
+    }
+    EXPECT_EQ(built.printed,
+              pairRefusalBlock("a frame of this shader pair would take the driver more than 1 s"));
+    EXPECT_EQ(built.linked, GL_FALSE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SlowTypeTest, testing::Range(0, renderingTypeCount + 1),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("NoType")
+                                                    : "Type" + std::to_string(info.param);
+                         });
+
+namespace {
+
+// A worker of the test's own in place of the check's: it writes `replies` to the trial's socket, in one
+// write or a byte at a time, then ends with `status`.
+struct FakeReplies {
+    const char* label;
+    std::string replies;
+    bool oneWrite;
+    int status;
+    // The verdicts on the vertex shader, the fragment shader, the link and the draw.
+    std::vector<std::string> verdicts;
+};
+
+void PrintTo(const FakeReplies& c, std::ostream* out) {
+    *out << c.label;
+}
+
+ShaderCheckTrial replyingTrial(const FakeReplies& fake) {
+    ShaderCheckTrial trial;
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        ADD_FAILURE() << "no socket pair";
+        return trial;
+    }
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(ends[0]);
+        const std::size_t chunk = fake.oneWrite ? fake.replies.size() : 1;
+        for (std::size_t at = 0; at < fake.replies.size(); at += chunk) {
+            if (write(ends[1], fake.replies.data() + at, chunk) != static_cast<ssize_t>(chunk)) {
+                _exit(1);
+            }
+        }
+        _exit(fake.status);
+    }
+    close(ends[1]);
+    trial.state = ShaderCheckTrial::State::submitted;
+    trial.pid = pid;
+    trial.socket = ends[0];
+    return trial;
+}
+
+const std::string linkOutOfTime = "the driver's compiler did not finish linking this shader pair within 10 s";
+const std::string slowFrame = "a frame of this shader pair would take the driver more than 1 s";
+const std::string drawOutOfMemory = "the driver's compiler needed more than " +
+                                    std::to_string(shaderCheckResidentLimitMib) +
+                                    " MB for this shader pair's first draw";
+const std::string drawCrashed = "the driver's compiler crashed on this shader pair's first draw";
+
+// 75, 76 and 77: the worker's exit statuses when it outgrew its memory, a step's time, or drew a slow frame.
+const FakeReplies fakeReplies[] = {
+    {"AllFourInOneWrite", "vfld", true, 0, {"", "", "", ""}},
+    {"AllFourOneByOne", "vfld", false, 0, {"", "", "", ""}},
+    {"CutShortAfterTheVertex", "v", true, 0, {"", crashed, crashed, crashed}},
+    {"NothingAtAll", "", true, 0, {crashed, crashed, crashed, crashed}},
+    {"AnUnknownByteForTheFragment", "vxld", true, 0, {"", crashed, crashed, crashed}},
+    {"ANulByteForTheFragment", std::string("v\0ld", 4), false, 0, {"", crashed, crashed, crashed}},
+    {"TheReadyReportAgain", "rfld", true, 0, {crashed, crashed, crashed, crashed}},
+    {"OutOfOrder", "fvld", true, 0, {crashed, crashed, crashed, crashed}},
+    {"TheLinkTwice", "vflld", true, 0, {"", "", "", drawCrashed}},
+    {"OutOfTimeInTheLink", "vf", false, 76, {"", "", linkOutOfTime, linkOutOfTime}},
+    {"OutOfMemoryAtTheDraw", "vfl", true, 75, {"", "", "", drawOutOfMemory}},
+    {"ASlowFrameAtTheDraw", "vfl", false, 77, {"", "", "", slowFrame}},
+};
+
+class WorkerRepliesTest : public testing::TestWithParam<FakeReplies> {};
+
+} // namespace
+
+// The program reads the worker's reports one step at a time, however they arrive: only the step's own
+// letter passes it; any other byte, or the end of the socket, is the verdict on the step by the worker's
+// exit status, and every later step fails with the same line. The worker is collected with the verdict.
+TEST_P(WorkerRepliesTest, PassOnlyTheStepsReportedInOrder) {
+    const FakeReplies& fake = GetParam();
+    ShaderCheckTrial trial = replyingTrial(fake);
+    ASSERT_FALSE(HasFailure());
+    const pid_t worker = trial.pid;
+    std::vector<std::string> verdicts;
+    for (ShaderCheckStep step :
+         {ShaderCheckStep::vertex, ShaderCheckStep::fragment, ShaderCheckStep::link, ShaderCheckStep::draw}) {
+        verdicts.push_back(awaitShaderCheck(trial, step));
+    }
+    EXPECT_EQ(verdicts, fake.verdicts);
+    EXPECT_EQ(trial.state, ShaderCheckTrial::State::ended);
+    EXPECT_EQ(processLeft(worker), 0) << "the worker is collected with the last verdict";
+    endShaderCheck(trial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, WorkerRepliesTest, testing::ValuesIn(fakeReplies),
+                         [](const testing::TestParamInfo<FakeReplies>& info) { return info.param.label; });

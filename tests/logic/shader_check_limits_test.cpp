@@ -1,5 +1,6 @@
 // The shader check's limits as read from the environment and the machine: the step limit's bounds, the
-// threads llvmpipe starts, the processors a cgroup allows and how many rasterisers draw at once.
+// threads llvmpipe starts, the processors a cgroup allows, how many rasterisers draw at once and whether a
+// task limit leaves room for the worker.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -96,6 +97,27 @@ TEST(ParallelRasterisers, AreTheThreadsBoundedByProcessorsAndCgroup) {
     for (const RasterisersCase& c : cases) {
         EXPECT_EQ(parallelRasterisers(c.threads, c.processors, c.cgroupLimit), c.running)
             << c.threads << " threads, " << c.processors << " processors, cgroup " << c.cgroupLimit;
+    }
+}
+
+struct TaskRoomCase {
+    long used;
+    long driverThreads;
+    long limit;
+    bool room;
+};
+
+// The program needs two tasks per llvmpipe thread and four more, the worker four: 10 used with 2 threads
+// fit a limit of 22 exactly.
+TEST(ShaderCheckTaskRoom, CountsTwoTasksPerDriverThreadAndTheWorkersBesideTheUsed) {
+    const TaskRoomCase cases[] = {
+        {10, 2, 22, true},    {10, 2, 21, false}, {10, 2, 4096, true}, {0, 0, 8, true},
+        {0, 0, 7, false},     {10, 32, 82, true}, {10, 32, 81, false}, {10, 32, 50, false},
+        {-1, 2, 4096, false}, {22, 0, 22, false},
+    };
+    for (const TaskRoomCase& c : cases) {
+        EXPECT_EQ(roomForShaderCheckWorker(c.used, c.driverThreads, c.limit), c.room)
+            << c.used << " used, " << c.driverThreads << " driver threads, a limit of " << c.limit;
     }
 }
 
