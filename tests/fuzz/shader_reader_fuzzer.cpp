@@ -82,13 +82,19 @@ void make(const fs::path& path, Kind kind, const std::string& text) {
     }
 }
 
+// What the reader hands over for a file of this kind made from the text: the file's bytes, less a UTF-8
+// byte-order mark at their start.
 std::string expectedText(Kind kind, const std::string& text) {
-    if (kind != Kind::largestAccepted) {
-        return text;
+    std::string bytes = text;
+    if (kind == Kind::largestAccepted) {
+        bytes = text.substr(0, static_cast<std::size_t>(maxShaderFileBytes));
+        bytes.resize(static_cast<std::size_t>(maxShaderFileBytes), '\0');
     }
-    std::string padded = text.substr(0, static_cast<std::size_t>(maxShaderFileBytes));
-    padded.resize(static_cast<std::size_t>(maxShaderFileBytes), '\0');
-    return padded;
+    const std::string byteOrderMark = "\xEF\xBB\xBF";
+    if (bytes.compare(0, byteOrderMark.size(), byteOrderMark) == 0) {
+        bytes.erase(0, byteOrderMark.size());
+    }
+    return bytes;
 }
 
 } // namespace
