@@ -101,8 +101,9 @@ function(add_page target directory)
         -sEXPORTED_RUNTIME_METHODS=${BRIGHTVALE_RUNTIME_METHODS}
         -sMINIFY_HTML=0
         ${PAGE_LINK_OPTIONS}
-        "SHELL:--shell-file ${BRIGHTVALE_SHELL}"
-        "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/")
+        # Quoted within SHELL:, which splits at spaces: the clone's path may hold some.
+        "SHELL:--shell-file \"${BRIGHTVALE_SHELL}\""
+        "SHELL:--preload-file \"${CMAKE_SOURCE_DIR}/assets@/\"")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${BRIGHTVALE_SHELL} ${BRIGHTVALE_ASSET_FILES})
     # The .data's size and SHA-256 into the page, which checks the package against them; then the page again
     # as index.html, so that any static server's "/" opens it (python3 -m http.server lists the folder
