@@ -73,8 +73,9 @@ test('Firefox: Apply marks an error at its line and keeps drawing; a shared link
     await page.page.waitForFunction(() => document.querySelector('#types button[aria-current="true"]')
                                               ?.textContent.startsWith('5 '), {timeout: 60000});
     await page.page.click('#share');
+    // The link is made once its texts are compressed, which the page does without blocking.
+    await page.page.waitForFunction(() => location.hash.length > 1, {timeout: 60000});
     const hash = await page.page.evaluate(() => location.hash);
-    assert.ok(hash.length > 1);
     await page.close();
     const shared = await browser.openPage({clock: 0.6, hash});
     await shared.waitUntilRunning();
