@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
         LinkCase{"FencedBlockIsNoLink", "```md\n[x](gone.md)\n```\n", {}},
         LinkCase{"WebAddressIsNotChecked", "[GLFW](https://www.glfw.org/docs/latest/)\n", {}},
         LinkCase{"AbsolutePath",
-                 "[x](/work/docs/other.md)\n",
-                 {"docs/page.md:1: /work/docs/other.md is not a path relative to the document"}}),
+                 "[x](/srv/docs/other.md)\n",
+                 {"docs/page.md:1: /srv/docs/other.md is not a path relative to the document"}}),
     CaseLabel());
 
 TEST(DocumentationLinks, EveryRelativeLinkLeadsToAFileAndItsHeading) {
