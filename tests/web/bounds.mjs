@@ -1,9 +1,12 @@
-// The bounds a page under hostile input must keep: it answers within a second throughout (no task of its
-// main thread runs longer), and its renderer stays under 1 GiB. Read from the page's own long-task
-// records and from /proc of the browser's renderer processes.
+// The bounds a page under hostile input must keep: it goes on answering (no task of its main thread runs
+// for seconds), and its renderer stays under 1 GiB. Read from the page's own long-task records and from
+// /proc of the browser's renderer processes.
 import {readdirSync, readFileSync, writeFileSync} from 'node:fs';
 
-export const longestTaskMs = 1000;
+// A fault bound, not a speed goal: the faults it guards against held the page for 15 to over 240 s, while a
+// page with nothing hostile to work on (an empty .data, nothing to hash) once had a task of 1,009 ms on a
+// loaded machine. What the hostile cases cost is measured by tests/web/hostile_cost.mjs.
+export const longestTaskMs = 3000;
 export const rendererLimitKib = 1024 * 1024;
 
 // Runs in the page before its scripts (ProgramPage.open's beforeScripts): keeps the longest task.

@@ -1,7 +1,7 @@
 // Shared links made to hurt the page: hundreds of thousands of edits, a decompression bomb, texts past what a
 // shader file may hold, edits that do not fit the shipped text, lengths of other shipped shaders, and
-// settings outside the page's ranges. Each is read or refused with its message while the page answers
-// within a second and its renderer stays under 1 GiB.
+// settings outside the page's ranges. Each is read or refused with its message while the page goes on
+// answering (no task of seconds) and its renderer stays under 1 GiB.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {assertWithinBounds, recordLongTasks, resetRendererPeaks} from './bounds.mjs';

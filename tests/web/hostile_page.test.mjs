@@ -1,6 +1,6 @@
 // The page under hostile use: a text past what a shader file may hold applied, the browser's storage full or
-// switched off, the program printing tens of thousands of lines. Each is said in the page while it answers
-// within a second and its renderer stays under 1 GiB.
+// switched off, the program printing tens of thousands of lines. Each is said in the page while it goes on
+// answering (no task of seconds) and its renderer stays under 1 GiB.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {assertWithinBounds, recordLongTasks, resetRendererPeaks} from './bounds.mjs';
