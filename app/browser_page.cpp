@@ -63,7 +63,7 @@ EM_JS(void, tellPageFacts,
           };
       });
 EM_JS(void, tellPageControl, (const char* input, const char* effect),
-      { Module['programFacts']['controls'].push([ UTF8ToString(input), UTF8ToString(effect) ]); });
+      { Module['programFacts']['controls'].push(Array.of(UTF8ToString(input), UTF8ToString(effect))); });
 
 // One error of the last build, for the editor to mark.
 EM_JS(void, tellBuildError, (const char* stage, int line, const char* message),

@@ -57,7 +57,7 @@ bool shaderCacheHasRoom() {
         return true;
     }
     // Mesa creates what is missing of the path, on the filesystem of its nearest existing directory.
-    struct statvfs filesystem{};
+    struct statvfs filesystem = {};
     while (statvfs(directory.c_str(), &filesystem) != 0) {
         const std::size_t slash = directory.find_last_of('/');
         if (slash == std::string::npos || directory == "/") {
@@ -97,7 +97,7 @@ struct Destination {
 };
 
 Destination openWithoutWaiting(int descriptor) {
-    struct stat status{};
+    struct stat status = {};
     if (fstat(descriptor, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISSOCK(status.st_mode)) {
         char path[32];
         std::snprintf(path, sizeof path, "/proc/self/fd/%d", descriptor);

@@ -10,5 +10,5 @@ file(GLOB_RECURSE sources
     ${SOURCE_DIR}/tools/*.cpp ${SOURCE_DIR}/tools/*.hpp)
 execute_process(COMMAND ${CLANG_FORMAT} --dry-run -Werror ${sources} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    message(FATAL_ERROR "Not clang-format clean: run clang-format-19 -i on the files above")
+    message(FATAL_ERROR "Not clean for ${CLANG_FORMAT}: run clang-format-19 -i on the files above, in a form clang-format 14 leaves as it is too")
 endif()
