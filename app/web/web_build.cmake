@@ -117,7 +117,8 @@ function(add_page target directory)
     # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
     # allows no inline code.
     set(page_files)
-    foreach(page_file page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js page.css)
+    foreach(page_file page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js
+                      page_lesson_state.js page_slow.js page_inspector.js page_lobe.js page_lab.js page.css)
         add_custom_command(
             OUTPUT ${directory}/${page_file}
             COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}

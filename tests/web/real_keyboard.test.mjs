@@ -185,8 +185,8 @@ test('every control works from the keyboard', async () => {
     await waitFor(new Function(`return document.getElementById('time').textContent !== '${stepped}'`),
                   'the moment slider');
     await press('#tab-shaders', 'Right');
-    await waitFor(() => !document.getElementById('tuning-pane').hidden && document.getElementById('shaders').hidden &&
-                        document.activeElement.id === 'tab-tuning', 'the side tabs');
+    await waitFor(() => !document.getElementById('inspector-pane').hidden && document.getElementById('shaders').hidden &&
+                        document.activeElement.id === 'tab-inspector', 'the side tabs');
     await press('#tab-keys', 'Return');
     await waitFor(() => !document.getElementById('keys-pane').hidden, 'a side tab by Enter');
     assert.deepEqual(page.errors, []);

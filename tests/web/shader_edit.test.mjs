@@ -166,6 +166,8 @@ test('hostile text in the address or the editor stays text and never becomes mar
     assert.deepEqual(found, {ran: null, images: [0, 0], scripts: ['editor.js', 'page_input.js', 'page_states.js',
                                                                  'page_data_check.js', 'page_panel.js',
                                                                  'page_editor.js', 'page_controls.js',
+                                                                 'page_lesson_state.js', 'page_slow.js',
+                                                                 'page_inspector.js', 'page_lobe.js', 'page_lab.js',
                                                                  'Brightvale_Lighting_Maps.js'],
                              italic: 0});
     // The type from the link was no number: the program stays at type 1.
