@@ -60,7 +60,9 @@ function createShaderView(root, text, onApply, onChange = () => {}) {
                     onApply();
                     return true;
                 }}, indentWithTab, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
-                EditorView.contentAttributes.of({'aria-label': 'Shader source'}),
+                // The text takes the focus in the Tab order, as a contenteditable does; said as a tabindex,
+                // so that tools that look for a focusable element in the view's scroller find it.
+                EditorView.contentAttributes.of({'aria-label': 'Shader source', tabindex: '0'}),
                 EditorView.updateListener.of((update) => update.docChanged && onChange()),
             ],
         }),
