@@ -3,6 +3,7 @@
 // picture, the edited lines are marked, and Reset to shipped brings back the shipped picture exactly.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {drawnEditMarks, lineInSight} from './editor_marks.mjs';
 import {browserForTestFile, decodePng, differingPixels} from './harness.mjs';
 
 const browser = browserForTestFile();
@@ -25,15 +26,6 @@ async function moveSlider(page, name) {
     await page.page.keyboard.press(key);
     await page.page.waitForFunction((at, wanted) => Module._pageTune(at, 0) === wanted, {timeout: 60000}, index,
                                     now + (key === 'ArrowRight' ? 2 : -2));
-}
-
-function editedGutterLines(page) {
-    return page.page.evaluate(() => {
-        const view = shaderViews.fragment.view;
-        return [...view.dom.querySelectorAll('.cm-edits-gutter .cm-gutterElement')]
-            .filter((cell) => cell.querySelector('.cm-edited-line'))
-            .map((cell) => view.state.doc.lineAt(view.lineBlockAtHeight(cell.offsetTop + 1).from).number);
-    });
 }
 
 test('with the lesson edit each intensity slider changes the picture, and Reset gives the shipped picture back',
@@ -71,10 +63,11 @@ test('with the lesson edit each intensity slider changes the picture, and Reset 
         assert.ok(marks.some((mark) => edited[mark.line - 1] === `uniform float ${name}Intensity;`), name);
     }
     // The gutter shows the marks of the lines in sight, the first edited line among them.
-    const inSight = await editedGutterLines(page);
+    const inSight = (await drawnEditMarks(page)).edited;
     assert.ok(inSight.length > 0 && inSight.every((line) => marks.some((mark) => mark.line === line)),
               `${inSight} against ${marks.map((mark) => mark.line)}`);
     assert.ok(inSight.includes(marks[0].line));
+    assert.ok(await lineInSight(page, marks[0].line), 'the first edited line is in sight');
     await page.page.click('#tab-tuning');
     let before = await frame(page);
     for (const name of ['ambient', 'diffuse', 'specular']) {
