@@ -60,6 +60,15 @@ test('Tab from the file tabs into the editor and out of it, and back with Shift+
     await page.close();
 });
 
+// Ctrl+F, a word, Enter: the search field keeps the focus, the first match is selected in the text.
+async function find(page) {
+    await key(page, 'ctrl+f', 4);
+    await page.page.waitForFunction(() => shaderViews.fragment.view.dom.querySelector('.cm-search'),
+                                    {timeout: 60000});
+    await page.send('keys', 20, 'type', 'fragColour');
+    await key(page, 'Return');
+}
+
 // Each state the editor's text may be in when the learner presses Escape, reached by keys.
 const states = [
     ['a plain cursor after typing', async (page) => {
@@ -69,19 +78,9 @@ const states = [
         await key(page, 'shift+Down', 4);
         await key(page, 'shift+Down', 4);
     }],
-    ['the search panel, its field focused after a find', async (page) => {
-        await key(page, 'ctrl+f', 4);
-        await page.page.waitForFunction(() => shaderViews.fragment.view.dom.querySelector('.cm-search'),
-                                        {timeout: 60000});
-        await page.send('keys', 20, 'type', 'fragColour');
-        await key(page, 'Return');
-    }],
+    ['the search panel, its field focused after a find', find],
     ['the replace field, after a search and a selection in the text', async (page) => {
-        await key(page, 'ctrl+f', 4);
-        await page.page.waitForFunction(() => shaderViews.fragment.view.dom.querySelector('.cm-search'),
-                                        {timeout: 60000});
-        await page.send('keys', 20, 'type', 'fragColour');
-        await key(page, 'Return');
+        await find(page);
         for (let i = 0; i < 10 && (await focusName(page)) !== 'editor search replace'; ++i) {
             await key(page, 'Tab');
         }

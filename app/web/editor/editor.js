@@ -21,20 +21,24 @@ const viewTheme = EditorView.theme({
     '.cm-removed-above': {borderTop: '0.3em solid #b3402f'},
 });
 
-// The lines of the last build's errors, as line decorations; replaced as a whole, cleared by an edit.
+// A field of marks that its effect replaces as a whole; `changed` says what a transaction without it makes of
+// them.
+function replacedByEffect(effect, changed, provide) {
+    return StateField.define({
+        create: () => RangeSet.empty,
+        update(marks, transaction) {
+            const replacing = transaction.effects.find((each) => each.is(effect));
+            return replacing ? replacing.value : changed(marks, transaction);
+        },
+        provide,
+    });
+}
+
+// The lines of the last build's errors, as line decorations; cleared by an edit.
 const setErrors = StateEffect.define();
-const errorLines = StateField.define({
-    create: () => Decoration.none,
-    update(lines, transaction) {
-        for (const effect of transaction.effects) {
-            if (effect.is(setErrors)) {
-                return effect.value;
-            }
-        }
-        return transaction.docChanged ? Decoration.none : lines;
-    },
-    provide: (field) => EditorView.decorations.from(field),
-});
+const errorLines = replacedByEffect(setErrors,
+                                    (lines, transaction) => (transaction.docChanged ? Decoration.none : lines),
+                                    (field) => EditorView.decorations.from(field));
 
 // The lines that differ from the shipped text, marked in a gutter of their own: a bar beside each edited or
 // added line, a rule above a line where shipped lines were removed. Replaced as a whole by the page, which
@@ -57,17 +61,7 @@ class EditedLine extends GutterMarker {
 const editedMark = new EditedLine(false);
 const removedMark = new EditedLine(true);
 const setEdited = StateEffect.define();
-const editedLines = StateField.define({
-    create: () => RangeSet.empty,
-    update(marks, transaction) {
-        for (const effect of transaction.effects) {
-            if (effect.is(setEdited)) {
-                return effect.value;
-            }
-        }
-        return marks.map(transaction.changes);
-    },
-});
+const editedLines = replacedByEffect(setEdited, (marks, transaction) => marks.map(transaction.changes));
 const editsGutter = gutter({
     class: 'cm-edits-gutter',
     markers: (view) => view.state.field(editedLines),
