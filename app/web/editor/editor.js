@@ -136,7 +136,9 @@ function createShaderView(root, text, onApply, onChange = () => {}) {
                     onApply();
                     return true;
                 }}, ...searchKeymap, ...historyKeymap, ...defaultKeymap]),
-                EditorView.contentAttributes.of({'aria-label': 'Shader source'}),
+                // An explicit tabindex tells accessibility checkers what the browser does anyway: the text, which
+                // the scroller holds, is reached by Tab.
+                EditorView.contentAttributes.of({'aria-label': 'Shader source', 'tabindex': '0'}),
                 EditorView.updateListener.of((update) => update.docChanged && onChange()),
             ],
         }),
