@@ -40,12 +40,39 @@ function glslEsHint(message) {
     return glslEsHints.find(([first, second]) => first.test(message) && second.test(message))?.[2] ?? '';
 }
 
+// A parser reports a syntax error at the token it could not take. When that token opens its line (a "}" after
+// a line that lacks its ";"), the fault is at the end of the code line before: the error is marked there.
+function atFaultyLine(error, views) {
+    const view = views[error.stage === 'VERTEX' ? 'vertex' : error.stage === 'FRAGMENT' ? 'fragment' : ''];
+    // ANGLE's words ("'}' : syntax error") and Mesa's ("syntax error, unexpected '}'").
+    const token = /^\s*'([^']+)'\s*:\s*syntax error/i.exec(error.message)?.[1] ??
+                  /syntax error, unexpected '([^']+)'/i.exec(error.message)?.[1];
+    if (!view || !token || !(error.line > 1)) {
+        return error;
+    }
+    const lines = view.text().split('\n');
+    if (!(lines[error.line - 1] ?? '').trimStart().startsWith(token)) {
+        return error;
+    }
+    const isCode = (line) => line.trim() !== '' && !line.trim().startsWith('//');
+    for (let at = error.line - 2; at >= 0; --at) {
+        if (isCode(lines[at])) {
+            return {...error, line: at + 1,
+                    message: `${error.message} (reported at line ${error.line}, where the ${token} stands)`};
+        }
+    }
+    return error;
+}
+
+// The lines shown above an error's line when the editor scrolls to it.
+const linesAboveError = 3;
+
 // Writes the views' texts at the program's paths and has the program build them, through the same code and
 // with the same reports as at start-up; marks each error at its line, from the build's records
 // (Module.buildErrors: {stage, line, message}).
-function applyShaders() {
+function applyShaders(appliedSaying = 'Applied: the picture shows the edited shaders.') {
     if (!(Module.framesDrawn > 0) || Module.programEnded) {
-        return;
+        return false;
     }
     // The program's reader refuses a longer file with a line that names no reason; the page names it.
     for (const [stage, file] of Object.entries(shaderFiles)) {
@@ -55,7 +82,7 @@ function applyShaders() {
                                 `${shaderFileLimit.toLocaleString('en')} bytes (4 MiB) a shader file may hold: ` +
                                 'shorten it, then Apply. The picture still shows the last shaders that built.',
                             true);
-            return;
+            return false;
         }
     }
     for (const [stage, file] of Object.entries(shaderFiles)) {
@@ -66,7 +93,7 @@ function applyShaders() {
     for (const stage of Object.keys(shaderFiles)) {
         appliedTexts[stage] = shaderViews[stage].text();
     }
-    const errors = Module.buildErrors ?? [];
+    const errors = (Module.buildErrors ?? []).map((error) => atFaultyLine(error, shaderViews));
     for (const [stage, word] of Object.entries(stageWords)) {
         shaderViews[stage].markErrors(errors.filter((error) => error.stage === word));
     }
@@ -74,7 +101,7 @@ function applyShaders() {
     const hint = errors.map((error) => glslEsHint(error.message)).find((found) => found) ?? '';
     if (built) {
         const cut = Module.loopLimits[0];
-        sayShaderStatus('Applied: the picture shows the edited shaders.' +
+        sayShaderStatus(appliedSaying +
                             (cut ? ` The loop "${cut.loop}" at line ${cut.line} can run more than ${cut.limit} ` +
                                        `passes: in the browser each loop stops after ${cut.limit}.` : ''), false);
     } else if (firstAtLine) {
@@ -90,15 +117,95 @@ function applyShaders() {
     if (firstAtLine) {
         const stage = firstAtLine.stage === 'VERTEX' ? 'vertex' : 'fragment';
         selectShader(stage);
-        shaderViews[stage].showLine(firstAtLine.line);
+        shaderViews[stage].showLine(firstAtLine.line, linesAboveError);
+    }
+    if (built) {
+        // Last, so that what a listener says stands after the status above.
+        for (const listener of shaderAppliedListeners) {
+            listener({vertex: appliedTexts.vertex, fragment: appliedTexts.fragment});
+        }
+    }
+    return built;
+}
+
+// Functions called with {vertex, fragment} after each build of the editor's texts that succeeded.
+const shaderAppliedListeners = [];
+
+// Puts texts into the views (a stage not given keeps its text), unapplied: Apply runs them.
+function setEditorTexts(texts) {
+    for (const stage of ['vertex', 'fragment']) {
+        if (typeof texts?.[stage] === 'string' && shaderViews[stage]) {
+            shaderViews[stage].setText(texts[stage]);
+        }
     }
 }
 
 function resetShaders() {
-    for (const stage of Object.keys(shaderFiles)) {
-        shaderViews[stage].setText(shippedShaders[stage]);
+    setEditorTexts(shippedShaders);
+    return applyShaders();
+}
+
+// ---- The lesson edit "Let the sliders drive the light" ----------------------------------------------------
+
+// Each lighting term's function and the intensity of the Tuning pane that the edit multiplies it by: the
+// uniforms the program sets in a shader that declares them.
+const termIntensities = [['ambientTerm', 'ambientIntensity'], ['diffuseTerm', 'diffuseIntensity'],
+                         ['phongTerm', 'specularIntensity'], ['blinnPhongTerm', 'specularIntensity']];
+
+// The fragment text with the three intensities declared above the first term's function and each term's
+// return value (and its equation's comment) multiplied by its intensity; a reason (a string) where the text
+// has no such function. A text that has the edit already stays as it is.
+function withIntensities(text) {
+    const lines = text.split('\n');
+    const declaration = (uniform) => new RegExp(`^\\s*uniform\\s+float\\s+${uniform}\\s*;`);
+    const declared = (uniform) => lines.some((line) => declaration(uniform).test(line));
+    let firstTerm = -1;
+    for (const [term, uniform] of termIntensities) {
+        const at = lines.findIndex((line) => line.startsWith(`vec3 ${term}(`));
+        const returned = lines.findIndex((line, index) => index > at && /^\s*return\b/.test(line));
+        const statement = /^(\s*)return\s+(.*);\s*$/.exec(lines[returned] ?? '');
+        if (at < 0 || !statement) {
+            return `the fragment shader has no function ${term} that returns its term on one line`;
+        }
+        firstTerm = firstTerm < 0 ? at : Math.min(firstTerm, at);
+        if (statement[2].startsWith(`${uniform} *`)) {
+            continue;
+        }
+        const value = /[-+?]/.test(statement[2]) ? `(${statement[2]})` : statement[2];
+        lines[returned] = `${statement[1]}return ${uniform} * ${value};`;
+        // The equation in the comment above the function: "// A = light.ambient * Ka".
+        for (let above = at - 1; above >= 0 && lines[above].startsWith('//'); --above) {
+            lines[above] = lines[above].replace(/^(\/\/ [ADS] = )(?!\w+Intensity)/, `$1${uniform} * `);
+        }
     }
-    applyShaders();
+    const missing = ['ambientIntensity', 'diffuseIntensity', 'specularIntensity'].filter((name) => !declared(name));
+    if (missing.length > 0) {
+        let above = firstTerm;
+        while (above > 0 && lines[above - 1].startsWith('//')) {
+            --above;
+        }
+        lines.splice(above, 0, '// The Tuning pane\'s intensities: the page sets each uniform a shader declares.',
+                     ...missing.map((name) => `uniform float ${name};`), '');
+    }
+    return lines.join('\n');
+}
+
+function letSlidersDriveLight() {
+    const edited = withIntensities(shaderViews.fragment.text());
+    if (!edited.includes('\n')) {
+        sayShaderStatus(`The lesson edit needs the shipped lighting terms, but ${edited}: press Reset to shipped, ` +
+                            'then try again.', true);
+        return;
+    }
+    setEditorTexts({fragment: edited});
+    selectShader('fragment');
+    const first = editedLineMarks(shippedShaders.fragment, edited)[0];
+    if (first) {
+        shaderViews.fragment.showLine(first.line, linesAboveError);
+    }
+    applyShaders('Applied: the sliders now drive the light. The ambient, diffuse and specular terms are ' +
+                 'multiplied by the Tuning pane\'s intensities (the edited lines are marked beside the numbers; ' +
+                 'Reset to shipped undoes it).');
 }
 
 function downloadShader() {
@@ -165,6 +272,26 @@ function lineEdits(shipped, edited) {
         }
     }
     return edits;
+}
+
+// The lines of `edited` (1-based) that differ from `shipped`, for the editor's gutter: each edited or added
+// line, and the line after a place where shipped lines were removed ({line, removedAbove: true}).
+function editedLineMarks(shipped, edited) {
+    const marks = [];
+    let offset = 0;
+    for (const [line, removed, ...inserted] of lineEdits(shipped, edited)) {
+        const first = line + offset + 1;
+        inserted.forEach((unused, index) => marks.push({line: first + index}));
+        if (inserted.length === 0) {
+            marks.push({line: first, removedAbove: true});
+        }
+        offset += inserted.length - removed;
+    }
+    return marks;
+}
+
+function markEditedLines(stage) {
+    shaderViews[stage].markEdits(editedLineMarks(shippedShaders[stage], shaderViews[stage].text()));
 }
 
 // The most a shader file may hold: the program's reader refuses a longer one (maxShaderFileBytes in
@@ -396,6 +523,19 @@ async function linkedTexts() {
     return texts;
 }
 
+// The first edited line of a link's texts, in sight: in the fragment shader if it was edited, else the vertex.
+function showFirstEdit(texts) {
+    for (const stage of ['fragment', 'vertex']) {
+        const first = typeof texts[stage] === 'string'
+            ? editedLineMarks(shippedShaders[stage], texts[stage])[0] : undefined;
+        if (first) {
+            selectShader(stage);
+            shaderViews[stage].showLine(first.line, linesAboveError);
+            return;
+        }
+    }
+}
+
 // What the link's texts say (once read), and its settings that lie outside the page's own ranges and were
 // left as they were ("t=1e300 (0 to 1,000,000 s)"), in the status together.
 let linkTextsStatus = null;
@@ -421,17 +561,14 @@ function startEditor(programFacts) {
     for (const [stage, file] of Object.entries(shaderFiles)) {
         shippedShaders[stage] = shaderText(file);
         shaderViews[stage] = window.BrightvaleEditor.createShaderView(root, shippedShaders[stage], applyShaders,
-                                                                      keepEdits);
+                                                                      () => editorChanged(stage));
         document.getElementById('show-' + stage).addEventListener('click', () => selectShader(stage));
     }
     selectShader('fragment');
     appliedTexts = {...shippedShaders};
     linkedTexts().then((texts) => {
-        for (const stage of ['vertex', 'fragment']) {
-            if (typeof texts[stage] === 'string') {
-                shaderViews[stage].setText(texts[stage]);
-            }
-        }
+        setEditorTexts(texts);
+        showFirstEdit(texts);
         if (texts.unreadable) {
             linkTextsStatus = ['This link\'s edits could not be read (cut short?): the editor shows the shipped ' +
                                    'shaders.', true];
@@ -459,6 +596,9 @@ panelStarted.push((state) => {
         const type = Number(linked.get('type'));
         if (Number.isInteger(type) && type >= 1 && type <= facts.typeCount) {
             Module._pageSelectRenderingType(type);
+            if (linkHoldsView !== null) {
+                linkHoldsView = type;
+            }
         } else {
             refuse('type', `a type from 1 to ${facts.typeCount}`);
         }
@@ -526,9 +666,19 @@ function typeMarkerLine(lines, type) {
     return marked >= 0 ? marked : lines.findIndex((line) => line.startsWith(`// ${type} `));
 }
 
+// A link's edits keep their first line in sight until the type the link shows (1 without one) has come:
+// the type that is being held off, or null.
+let linkHoldsView = linked.has('e') || linked.has('vs') || linked.has('fs') ? 1 : null;
+
 // The fragment shader's function of the type shown, at the top of its view. Not while the learner is
-// editing there.
+// editing there, nor over a link's first edit.
 function bringTypeIntoView(type) {
+    if (linkHoldsView !== null) {
+        if (type === linkHoldsView) {
+            linkHoldsView = null;
+        }
+        return;
+    }
     const view = shaderViews.fragment;
     if (!view || document.getElementById('shader-view').contains(document.activeElement)) {
         return;
@@ -541,28 +691,41 @@ function bringTypeIntoView(type) {
 
 // ---- Edits kept in the browser, and a warning before leaving them unapplied ------------------------------
 
+// Each file's edits apart, {text, saved}; the earlier page kept both files in one record under the first key.
 const keptEditsKey = 'brightvale-shader-edits';
+const keptFileKey = (stage) => `${keptEditsKey}.${stage}`;
 let appliedTexts = {};
-let keepTimer = null;
+const keepTimers = {vertex: null, fragment: null};
+// The kept copies offered after a reload, by stage, until the learner restores or discards them: meanwhile
+// they are never overwritten, and newer edits of those files are not kept.
+let offeredKept = {};
 
-// After an edit (a second after the last, or at once when the page is left): the texts that differ from the
-// shipped ones, in this browser's storage; nothing kept once they are the shipped ones again. Storage that
-// refuses them (full, or switched off) is said, and keeps no older copy either: what it offers after a
-// reload is always the latest edits.
+function editorChanged(stage) {
+    markEditedLines(stage);
+    keepEdits(stage);
+}
+
+// After an edit of a file (a second after the last, or at once when the page is left): its text, if it
+// differs from the shipped one, in this browser's storage; nothing kept once it is the shipped one again.
+// Storage that refuses it (full, or switched off) is said, and keeps no older copy either: what it offers
+// after a reload is always the latest edits.
 let keepRefused = false;
-function keepNow() {
-    clearTimeout(keepTimer);
-    keepTimer = null;
-    const texts = {vertex: shaderViews.vertex.text(), fragment: shaderViews.fragment.text()};
+function keepNow(stage) {
+    clearTimeout(keepTimers[stage]);
+    keepTimers[stage] = null;
+    if (offeredKept[stage]) {
+        return;
+    }
+    const text = shaderViews[stage].text();
     try {
-        if (texts.vertex === shippedShaders.vertex && texts.fragment === shippedShaders.fragment) {
-            localStorage.removeItem(keptEditsKey);
+        if (text === shippedShaders[stage]) {
+            localStorage.removeItem(keptFileKey(stage));
         } else {
-            localStorage.setItem(keptEditsKey, JSON.stringify({...texts, saved: Date.now()}));
+            localStorage.setItem(keptFileKey(stage), JSON.stringify({text, saved: Date.now()}));
         }
     } catch (error) {
         try {
-            localStorage.removeItem(keptEditsKey);
+            localStorage.removeItem(keptFileKey(stage));
         } catch {
             // Storage switched off altogether: it holds nothing to offer.
         }
@@ -581,39 +744,105 @@ function keepNow() {
     }
 }
 
-function keepEdits() {
-    clearTimeout(keepTimer);
-    keepTimer = setTimeout(keepNow, 1000);
+function keepEdits(stage) {
+    clearTimeout(keepTimers[stage]);
+    keepTimers[stage] = setTimeout(() => keepNow(stage), 1000);
 }
 
 window.addEventListener('pagehide', () => {
-    if (keepTimer !== null) {
-        keepNow();
+    for (const stage of Object.keys(keepTimers)) {
+        if (keepTimers[stage] !== null) {
+            keepNow(stage);
+        }
     }
 });
 
-function offerKeptEdits() {
-    let kept = null;
-    try {
-        kept = JSON.parse(localStorage.getItem(keptEditsKey) ?? 'null');
-    } catch {
-        kept = null;
+// The kept copy of each file: its own record, or the earlier page's record of both where it differs from
+// the shipped text.
+function keptCopies() {
+    const read = (key) => {
+        try {
+            return JSON.parse(localStorage.getItem(key) ?? 'null');
+        } catch {
+            return null;
+        }
+    };
+    const earlier = read(keptEditsKey);
+    const copies = {};
+    for (const stage of ['fragment', 'vertex']) {
+        const own = read(keptFileKey(stage));
+        if (typeof own?.text === 'string') {
+            copies[stage] = {text: own.text, saved: own.saved};
+        } else if (typeof earlier?.[stage] === 'string' && earlier[stage] !== shippedShaders[stage]) {
+            copies[stage] = {text: earlier[stage], saved: earlier.saved};
+        }
     }
-    if (!kept || typeof kept.vertex !== 'string' || typeof kept.fragment !== 'string') {
+    return copies;
+}
+
+// The offer sits at the top of the editor and is brought into sight; until the learner chooses, the copies
+// stay as they are.
+function offerKeptEdits() {
+    let copies = {};
+    try {
+        copies = keptCopies();
+    } catch {
+        // Storage switched off altogether: nothing to offer.
+    }
+    if (Object.keys(copies).length === 0) {
         return;
     }
+    offeredKept = copies;
     const box = document.getElementById('kept-box');
-    document.getElementById('kept-when').textContent = new Date(kept.saved).toLocaleString();
+    document.getElementById('kept-when').textContent = Object.entries(copies).map(([stage, copy]) =>
+        `${shaderFiles[stage]} (${new Date(copy.saved).toLocaleString()})`).join(' and ');
     box.hidden = false;
-    document.getElementById('restore-kept').onclick = () => {
-        shaderViews.vertex.setText(kept.vertex);
-        shaderViews.fragment.setText(kept.fragment);
+    // In sight, also while the page is still laid out around it (the panel's texts arrive later), until the
+    // learner chooses or moves the page.
+    const keepInSight = new ResizeObserver(() => box.scrollIntoView({block: 'nearest'}));
+    keepInSight.observe(document.body);
+    const learnerMoves = ['pointerdown', 'wheel', 'keydown'];
+    const stopKeeping = () => {
+        keepInSight.disconnect();
+        for (const type of learnerMoves) {
+            window.removeEventListener(type, stopKeeping, true);
+        }
+    };
+    for (const type of learnerMoves) {
+        window.addEventListener(type, stopKeeping, true);
+    }
+    box.scrollIntoView({block: 'nearest'});
+    const chosen = () => {
+        stopKeeping();
         box.hidden = true;
+        offeredKept = {};
+        try {
+            localStorage.removeItem(keptEditsKey);
+        } catch {
+            // Storage switched off since: nothing to remove.
+        }
+    };
+    document.getElementById('restore-kept').onclick = () => {
+        setEditorTexts(Object.fromEntries(Object.entries(copies).map(([stage, copy]) => [stage, copy.text])));
+        chosen();
+        for (const stage of Object.keys(copies)) {
+            keepNow(stage);
+        }
         sayShaderStatus('Your kept edits are back in the editor: press Apply to run them.', false);
     };
     document.getElementById('discard-kept').onclick = () => {
-        localStorage.removeItem(keptEditsKey);
-        box.hidden = true;
+        chosen();
+        // The copies go; what the editor holds now is kept from here on.
+        for (const stage of Object.keys(copies)) {
+            try {
+                localStorage.removeItem(keptFileKey(stage));
+            } catch {
+                // Storage switched off since: nothing to remove.
+            }
+            if (shaderViews[stage].text() !== shippedShaders[stage]) {
+                keepNow(stage);
+            }
+        }
     };
 }
 
@@ -626,8 +855,9 @@ window.addEventListener('beforeunload', (event) => {
     }
 });
 
-document.getElementById('apply').addEventListener('click', applyShaders);
-document.getElementById('reset').addEventListener('click', resetShaders);
+document.getElementById('apply').addEventListener('click', () => applyShaders());
+document.getElementById('reset').addEventListener('click', () => resetShaders());
+document.getElementById('lesson-intensities').addEventListener('click', letSlidersDriveLight);
 document.getElementById('download').addEventListener('click', downloadShader);
 document.getElementById('share').addEventListener('click', () => shareLink());
 document.getElementById('copy-link').addEventListener('click', () => copyLink());

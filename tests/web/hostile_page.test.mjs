@@ -75,14 +75,18 @@ function fillStorage() {
 }
 
 function kept(page) {
-    return page.page.evaluate(() => localStorage.getItem('brightvale-shader-edits'));
+    return page.page.evaluate(() => localStorage.getItem('brightvale-shader-edits.fragment'));
 }
 
 test('storage that refuses the edits is said, and no older copy is offered after a reload', async () => {
     const first = await runningPage();
+    // Reloaded empty: the copy an earlier test left would be offered, and held until chosen.
     await first.page.evaluate(() => localStorage.clear());
+    await first.page.reload();
+    await first.waitUntilRunning();
     await first.page.evaluate(() => shaderViews.fragment.setText(shippedShaders.fragment + '\n// first edits'));
-    await first.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits') !== null, {timeout: 60000});
+    await first.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits.fragment') !== null,
+                                   {timeout: 60000});
     await first.page.evaluate(fillStorage);
     // Too large for what is left.
     await first.page.evaluate(() => shaderViews.fragment.setText(shippedShaders.fragment + '\n// later edits ' +
@@ -105,8 +109,9 @@ test('storage that refuses the edits is said, and no older copy is offered after
         }
         shaderViews.fragment.setText(shippedShaders.fragment + '\n// kept again');
     });
-    await second.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits') !== null, {timeout: 60000});
-    assert.match(JSON.parse(await kept(second)).fragment, /kept again$/);
+    await second.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits.fragment') !== null,
+                                    {timeout: 60000});
+    assert.match(JSON.parse(await kept(second)).text, /kept again$/);
     await second.page.evaluate(() => localStorage.clear());
     await second.close();
 });
@@ -128,7 +133,8 @@ test('edits made just before the page is left are the ones offered after it, not
     const page = await runningPage();
     await page.page.evaluate(() => localStorage.clear());
     await page.page.evaluate(() => shaderViews.fragment.setText(shippedShaders.fragment + '\n// older'));
-    await page.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits') !== null, {timeout: 60000});
+    await page.page.waitForFunction(() => localStorage.getItem('brightvale-shader-edits.fragment') !== null,
+                                  {timeout: 60000});
     // The next edit, and the page left at once: within the second the page waits before keeping it.
     page.page.on('dialog', (dialog) => dialog.accept());
     await page.page.evaluate(() => shaderViews.fragment.setText(shippedShaders.fragment + '\n// latest'));

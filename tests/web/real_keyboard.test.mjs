@@ -59,7 +59,8 @@ test('Tab goes from the page into the picture, out of it, on through every contr
     assert.equal(await focusName(page), 'canvas');
     // The picture shows that it has the focus.
     assert.notEqual(await page.page.$eval('#canvas', (canvas) => getComputedStyle(canvas).outlineStyle), 'none');
-    // Forward through every control to the last, the editor left by Escape then Tab (Tab indents there).
+    // Forward through every control to the last, the editor left by Escape then Tab (as a learner who typed
+    // there leaves it).
     const visited = ['canvas'];
     for (let i = 0; i < 60 && visited.at(-1) !== 'share'; ++i) {
         if (visited.at(-1) === 'editor') {
@@ -112,10 +113,12 @@ test('keys typed outside the picture never reach the program; typed into it, the
     await page.close();
 });
 
-test('in the editor Tab indents; Escape then Tab leaves it, and the next Tab goes on from there', async () => {
+test('in the editor Tab indents once a key was pressed there; Escape then Tab leaves it, and the next Tab goes on',
+     async () => {
     const page = await runningPage();
     await page.clickIntoShaderView();
     const textBefore = await page.page.evaluate(() => shaderViews.fragment.text());
+    await key(page, 'End', 2);
     await tab(page);
     assert.equal(await focusName(page), 'editor');
     assert.notEqual(await page.page.evaluate(() => shaderViews.fragment.text()), textBefore, 'Tab indented');

@@ -3,6 +3,7 @@
 // works on a page served over plain http.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {drawnEditMarks, lineInSight} from './editor_marks.mjs';
 import {browserForTestFile, decodePng, differingPixels} from './harness.mjs';
 
 const browser = browserForTestFile();
@@ -69,6 +70,46 @@ test('a link for three small edits is under 2,000 characters and restores texts,
     }
     assert.equal(differingPixels(await frame(second), shown), 0, 'the camera and the tuning give the same picture');
     assert.deepEqual(second.errors, []);
+    await second.close();
+});
+
+// Three edits close together in the lighting terms, far above the function of the type the link shows: a
+// line removed, one changed, one added; and the lines (1-based) the editor marks for them.
+function nearbyEdits(text) {
+    const lines = text.split('\n');
+    const removed = lines.findIndex((line) => line.startsWith('// A = '));
+    const changed = lines.findIndex((line) => line.includes('return light.diffuse'));
+    const added = lines.findIndex((line) => line.startsWith('vec3 phongTerm('));
+    assert.ok(removed >= 0 && removed < changed && changed < added);
+    const edited = [...lines.slice(0, removed), ...lines.slice(removed + 1, changed), lines[changed] + ' // tried',
+                    ...lines.slice(changed + 1, added), '// added here', ...lines.slice(added)];
+    return {text: edited.join('\n'), marks: {edited: [changed, added], removedAbove: [removed + 1]}};
+}
+
+test('a link with edits opens with the edited lines marked against the shipped text, the first in sight',
+     async () => {
+    const first = await runningPage();
+    const {text, marks} = nearbyEdits(await first.page.evaluate(() => shippedShaders.fragment));
+    await first.page.evaluate((edited) => {
+        setEditorTexts({fragment: edited});
+        Module._pageSelectRenderingType(7);
+    }, text);
+    await first.waitForFrames(2);
+    await first.page.click('#share');
+    await first.page.waitForFunction(() => location.hash.includes('e='), {timeout: 60000});
+    const address = await first.page.evaluate(() => location.href);
+    await first.close();
+
+    const second = await runningPage(address.slice(address.indexOf('#')));
+    await second.page.waitForFunction((edited) => shaderViews.fragment.text() === edited, {timeout: 60000}, text);
+    // The link's type shown, and the view still at the edits rather than at that type's function.
+    await second.page.waitForFunction(() => latestState?.renderingType === 7, {timeout: 60000});
+    await second.waitForFrames(3);
+    assert.deepEqual(await drawnEditMarks(second), marks);
+    assert.ok(await lineInSight(second, marks.removedAbove[0]), 'the first edited place is in sight');
+    // Nothing marked in the vertex shader, which the link left as shipped.
+    assert.deepEqual(await second.page.evaluate(() => shaderViews.vertex.view.dom
+        .querySelectorAll('.cm-edited-line, .cm-removed-above').length), 0);
     await second.close();
 });
 
