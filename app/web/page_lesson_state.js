@@ -49,12 +49,11 @@ function lessonFields() {
         const [least, most] = facts.sliders.exponent;
         return Number.isInteger(log) && log >= least && log <= most ? log : null;
     };
-    const intensityTenths = (name) => (value) => {
+    const isIntensity = (name) => (value) => {
         const [least, most] = facts.sliders[name];
         const tenths = Math.round(value * 10);
-        return Number.isFinite(value) && tenths >= least && tenths <= most ? tenths : null;
+        return Number.isFinite(value) && Math.abs(value * 10 - tenths) < 1e-6 && tenths >= least && tenths <= most;
     };
-    const tune = (index, steps) => Module._pageTune(index, steps - Module._pageTune(index, 0));
     const toggle = (key, field) => (value, state) => {
         if (value !== (state[field] !== 0)) {
             pressKey(key);
@@ -81,10 +80,11 @@ function lessonFields() {
         'split.rightExponent': [(value) => exponentLog(value) !== null, 'a power of two in the slider\'s range',
                                 (value, state, record) => setHalves(record.split.leftExponent, value)],
         'tuning.exponent': [(value) => exponentLog(value) !== null, 'a power of two in the slider\'s range',
-                            (value) => tune(0, exponentLog(value))],
+                            (value) => Module._pageSetTuning(0, exponentLog(value))],
+        // An intensity as given (the program's own single-precision value, when restored).
         ...Object.fromEntries(['ambient', 'diffuse', 'specular'].map((name, index) => [
-            'tuning.' + name, [(value) => intensityTenths(name)(value) !== null, 'an intensity in the slider\'s range',
-                               (value) => tune(index + 1, intensityTenths(name)(value))]])),
+            'tuning.' + name, [isIntensity(name), 'tenths in the slider\'s range',
+                               (value) => Module._pageSetTuning(index + 1, value)]])),
         ...Object.fromEntries(['x', 'y', 'z', 'yaw', 'pitch', 'zoom'].map((name) => [
             'camera.' + name, [isCameraValue, 'a finite number', () => {}]])),
     };
@@ -152,8 +152,75 @@ function setLessonState(partial) {
     }
     const state = latestState;
     const record = {split: {}, ...partial};
-    for (const [path, value] of given) {
+    // The pause before the moment: a moment set while the clock runs and then paused would move on by the
+    // time between the two.
+    const order = (path) => (path === 'paused' ? 0 : path === 'moment' ? 1 : 2);
+    for (const [path, value] of given.sort((a, b) => order(a[0]) - order(b[0]))) {
         fields[path][2](value, state, record);
     }
     return nextProgramState().then(lessonState);
+}
+
+// ---- "Run again" with the lesson kept --------------------------------------------------------------------
+
+// The shader pair a run starts with (the bundle's), read at the first frame, before any Apply.
+let startTexts = null;
+// The texts of the last build that succeeded, where the editor tells them; otherwise the last applied.
+let builtTexts = null;
+if (typeof shaderAppliedListeners !== 'undefined') {
+    shaderAppliedListeners.push((texts) => (builtTexts = {vertex: texts.vertex, fragment: texts.fragment}));
+}
+nextProgramState().then(() => {
+    startTexts = Object.fromEntries(Object.entries(facts.shaderFiles).map(
+        ([stage, file]) => [stage, Module.FS.readFile('/' + file, {encoding: 'utf8'})]));
+});
+
+// What the run had at its end: its lesson state and the shader it drew with.
+let keptLesson = null;
+{
+    const showEnd = Module.onProgramEnded;
+    Module.onProgramEnded = () => {
+        const state = lessonState();
+        // The intensities exactly as the program held them, not as the record rounds them.
+        for (const name of state ? ['ambient', 'diffuse', 'specular'] : []) {
+            state.tuning[name] = latestState[name];
+        }
+        keptLesson = {state, texts: {...(builtTexts ?? appliedTexts)}};
+        showEnd();
+    };
+}
+
+function writeShaderFiles(texts) {
+    for (const [stage, file] of Object.entries(facts.shaderFiles)) {
+        Module.FS.writeFile('/' + file, texts[stage]);
+    }
+}
+
+// Before the run starts again: it starts from the bundle's pair, which always builds.
+function beforeRunAgain() {
+    if (startTexts) {
+        writeShaderFiles(startTexts);
+    }
+}
+
+// Once the new run draws: the kept shader rebuilt through the program's own rebuild (a shader that does not
+// build again leaves the bundle's), then the kept state. lessonRestored resolves with the state restored.
+let lessonRestored = Promise.resolve(null);
+function afterRunAgain() {
+    const kept = keptLesson;
+    keptLesson = null;
+    if (!kept || !kept.state) {
+        return;
+    }
+    lessonRestored = nextProgramState().then(() => {
+        if (startTexts && Object.keys(startTexts).some((stage) => kept.texts[stage] !== startTexts[stage])) {
+            writeShaderFiles(kept.texts);
+            Module.loopLimits = [];
+            if (Module._pageRebuildShaders() !== 1) {
+                console.error('Run again: the shaders applied before the end did not build again; the ' +
+                              'picture shows the shipped ones.');
+            }
+        }
+        return setLessonState(kept.state);
+    });
 }

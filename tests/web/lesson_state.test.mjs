@@ -103,6 +103,7 @@ const refusals = [
     [{tuning: {exponent: 512}}, /tuning\.exponent=512/],
     [{tuning: {ambient: 1.5}}, /tuning\.ambient=1\.5/],
     [{tuning: {diffuse: 0}}, /tuning\.diffuse=0/],
+    [{tuning: {specular: 0.45}}, /tuning\.specular=0\.45 \(tenths/],
     [{camera: {pitch: 2}}, /camera=.*pitch/],
     [{camera: {zoom: 'wide'}}, /camera\.zoom="wide"/],
     [{colour: 'red'}, /colour="red" \(no such field\)/],
