@@ -45,7 +45,7 @@ function glslEsHint(message) {
 // (Module.buildErrors: {stage, line, message}).
 function applyShaders() {
     if (!(Module.framesDrawn > 0) || Module.programEnded) {
-        return;
+        return false;
     }
     // The program's reader refuses a longer file with a line that names no reason; the page names it.
     for (const [stage, file] of Object.entries(shaderFiles)) {
@@ -55,7 +55,7 @@ function applyShaders() {
                                 `${shaderFileLimit.toLocaleString('en')} bytes (4 MiB) a shader file may hold: ` +
                                 'shorten it, then Apply. The picture still shows the last shaders that built.',
                             true);
-            return;
+            return false;
         }
     }
     for (const [stage, file] of Object.entries(shaderFiles)) {
@@ -92,13 +92,30 @@ function applyShaders() {
         selectShader(stage);
         shaderViews[stage].showLine(firstAtLine.line);
     }
+    if (built) {
+        // Last, so that what a listener says stands after the status above.
+        for (const listener of shaderAppliedListeners) {
+            listener({vertex: appliedTexts.vertex, fragment: appliedTexts.fragment});
+        }
+    }
+    return built;
+}
+
+// Functions called with {vertex, fragment} after each build of the editor's texts that succeeded.
+const shaderAppliedListeners = [];
+
+// Puts texts into the views (a stage not given keeps its text), unapplied: Apply runs them.
+function setEditorTexts(texts) {
+    for (const stage of ['vertex', 'fragment']) {
+        if (typeof texts?.[stage] === 'string' && shaderViews[stage]) {
+            shaderViews[stage].setText(texts[stage]);
+        }
+    }
 }
 
 function resetShaders() {
-    for (const stage of Object.keys(shaderFiles)) {
-        shaderViews[stage].setText(shippedShaders[stage]);
-    }
-    applyShaders();
+    setEditorTexts(shippedShaders);
+    return applyShaders();
 }
 
 function downloadShader() {

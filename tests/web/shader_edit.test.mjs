@@ -213,3 +213,33 @@ for (const [name, text] of [['', typeFiveEndless()], [' (after an extension dire
              await page.close();
          });
 }
+
+test('setEditorTexts leaves texts unapplied; each build that succeeds tells shaderAppliedListeners its texts',
+     async () => {
+    const page = await openAtGalleryMoment();
+    await page.page.evaluate(() => {
+        window.heardApplied = [];
+        shaderAppliedListeners.push((texts) => window.heardApplied.push(texts));
+    });
+    const magenta = typeFiveMagenta();
+    // Only the stage given changes, and nothing runs until Apply.
+    await page.page.evaluate((text) => setEditorTexts({fragment: text}), magenta);
+    const put = await page.page.evaluate(() => ({
+        fragment: shaderViews.fragment.text(), vertex: shaderViews.vertex.text(),
+        applied: appliedTexts.fragment === shippedShaders.fragment, vertexShipped: shippedShaders.vertex,
+    }));
+    assert.equal(put.fragment, magenta);
+    assert.equal(put.vertex, put.vertexShipped);
+    assert.ok(put.applied);
+    assert.deepEqual(await page.page.evaluate(() => heardApplied), []);
+    // Apply, a build that fails, then Reset: the listeners hear the two that built, in order.
+    assert.equal(await page.page.evaluate(() => applyShaders()), true);
+    await page.page.evaluate(() => setEditorTexts({fragment: 'this is not glsl;'}));
+    assert.equal(await page.page.evaluate(() => applyShaders()), false);
+    assert.equal(await page.page.evaluate(() => resetShaders()), true);
+    const heard = await page.page.evaluate(() => heardApplied);
+    assert.deepEqual(heard.map((texts) => texts.fragment === magenta), [true, false]);
+    assert.equal(heard[1].fragment, shippedFragment);
+    assert.ok(heard.every((texts) => texts.vertex === put.vertexShipped));
+    await page.close();
+});
