@@ -263,6 +263,23 @@ EMSCRIPTEN_KEEPALIVE int pageTune(int value, int notches) {
     return value == 0 ? tuning.specularShiny_log : intensitySteps(intensities[value - 1]);
 }
 
+// A tuned value set as it is, with no echo (the lesson state's, set or restored): 0 the specular exponent's
+// log, 1 ambient, 2 diffuse, 3 specular intensity. A value outside the sliders' range is left as it was.
+EMSCRIPTEN_KEEPALIVE void pageSetTuning(int value, double to) {
+    LightingTuning& tuning = lightingTuning;
+    if (value == 0 && to >= minShinyLog && to <= maxShinyLog && to == std::floor(to)) {
+        tuning.specularShiny_log = static_cast<int>(to);
+        tuning.specularShinyness = static_cast<float>(1 << tuning.specularShiny_log);
+        return;
+    }
+    float* const intensities[3] = {&tuning.ambientIntensity, &tuning.diffuseIntensity,
+                                   &tuning.specularIntensity};
+    const float intensity = static_cast<float>(to);
+    if (value >= 1 && value <= 3 && intensity >= minIntensity && intensity <= maxIntensity) {
+        *intensities[value - 1] = intensity;
+    }
+}
+
 // A wheel over the picture while the focus was elsewhere: the modifiers the program's keys never saw, taken
 // from the event (with the focus in the picture, the keys themselves say them, as on the desktop).
 EMSCRIPTEN_KEEPALIVE void pageWheelModifiers(int shift, int alt, int ctrl) {

@@ -81,6 +81,9 @@ int framesDrawn = 0;
 
 void animationFrame() {
     if (glfwWindowShouldClose(runWindow) != 0) {
+        // The state as the run ends, with what the keys changed since the last frame: the page keeps it
+        // for "Run again".
+        reportStateToPage();
         emscripten_cancel_main_loop();
         keepResourcesForPage(nullptr);
         endOfRun();

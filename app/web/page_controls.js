@@ -92,7 +92,8 @@ sideTabs.forEach((tab, index) => {
     });
 });
 
-// After Escape: the program from its start again, in this page. The focus stays on the button and the mouse
+// After Escape: the program from its start again, in this page, with the lesson it had at its end
+// (page_lesson_state.js): type, scene, presets, moment, pause, split, tuning, camera and shader. The focus stays on the button and the mouse
 // stays free: the learner clicks the picture to capture it.
 document.getElementById('restart').addEventListener('click', () => {
     if (!Module.programEnded) {
@@ -101,6 +102,7 @@ document.getElementById('restart').addEventListener('click', () => {
     Module.programEnded = false;
     document.getElementById('restart').hidden = true;
     unsettle();
+    beforeRunAgain();
     try {
         Module._pageRestart();
     } catch (thrown) {
@@ -109,17 +111,35 @@ document.getElementById('restart').addEventListener('click', () => {
             throw thrown;
         }
     }
+    afterRunAgain();
 });
 
 // The tuning sliders: each step one notch through the program's own scroll tuning, so that the values and
-// the echo lines are the wheel's. The program says where the value stands (0 notches) and where the
-// notches took it.
+// the echo lines are the wheel's. The output shows each echo line as the program prints it, with a note
+// beside it: which slider moved and where it stands now.
 const tunedSliders = ['exponent', 'ambient', 'diffuse', 'specular'];
+const sliderNames = {exponent: 'specularShinyness', ambient: 'ambientIntensity', diffuse: 'diffuseIntensity',
+                     specular: 'specularIntensity'};
+function sliderReading(name, steps) {
+    return name === 'exponent' ? `${2 ** steps} (2^${steps})` : String(steps / 10);
+}
 tunedSliders.forEach((name, index) => {
     const slider = document.getElementById('tune-' + name);
     slider.addEventListener('input', onRunning(() => {
-        const now = Module._pageTune(index, 0);
-        slider.value = String(Module._pageTune(index, slider.valueAsNumber - now));
+        const target = slider.valueAsNumber;
+        let now = Module._pageTune(index, 0);
+        while (now !== target) {
+            let after = now;
+            const lines = linesPrintedBy(() => (after = Module._pageTune(index, Math.sign(target - now))));
+            for (const line of lines) {
+                noteBeside(line, `\u2190 the ${sliderNames[name]} slider, now ${sliderReading(name, after)}`);
+            }
+            if (after === now) {
+                break;
+            }
+            now = after;
+        }
+        slider.value = String(now);
     }));
 });
 

@@ -26,6 +26,25 @@ for (const type of ['keydown', 'keypress', 'keyup']) {
     }, true);
 }
 
+// Escape in full screen only leaves full screen. The browser may keep that Escape to itself, or hand the page
+// its keydown before or after it has left: a keydown while in full screen, or one made before full screen
+// ended (its time stamp is the key's, not the handling's), never reaches the program.
+let fullscreenLeftAt = -Infinity;
+document.addEventListener('fullscreenchange', (event) => {
+    if (!document.fullscreenElement) {
+        fullscreenLeftAt = event.timeStamp;
+    }
+});
+canvas.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && (document.fullscreenElement || event.timeStamp <= fullscreenLeftAt)) {
+        event.stopImmediatePropagation();
+        event.preventDefault();
+        if (document.fullscreenElement) {
+            document.exitFullscreen().catch(() => {});
+        }
+    }
+}, true);
+
 // Over the canvas the program's keys and wheel are its own: no Ctrl+wheel zoom, Shift+wheel sideways scroll,
 // Alt menu or arrow-key scrolling. The wheel listener runs before the program's, so that the program sees the
 // deltas and units of the event it handles.

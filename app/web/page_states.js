@@ -45,8 +45,33 @@ const earlierLines = document.createTextNode('');
 let linesShown = 0;
 let linesHidden = 0;
 let scrollPending = false;
+// The lines printed while linesPrintedBy(action) runs, collected for a note beside them.
+let printedLines = null;
+function linesPrintedBy(action) {
+    const lines = [];
+    printedLines = lines;
+    try {
+        action();
+    } finally {
+        printedLines = null;
+    }
+    return lines;
+}
+// A note shown beside a line of the panel, not part of its text (the program's lines stay as printed).
+function noteBeside(line, note) {
+    line.querySelector('.output-note').dataset.note = note;
+}
+
 function show(text) {
-    outputPanel.append(text + '\n');
+    if (printedLines) {
+        // One element per line, as a text node is: the line, an empty element the note is drawn after.
+        const line = document.createElement('span');
+        line.append(text, Object.assign(document.createElement('span'), {className: 'output-note'}), '\n');
+        printedLines.push(line);
+        outputPanel.append(line);
+    } else {
+        outputPanel.append(text + '\n');
+    }
     if (++linesShown > outputLineLimit) {
         if (linesHidden === 0) {
             outputPanel.prepend(earlierLines);

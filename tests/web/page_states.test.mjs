@@ -165,7 +165,7 @@ test('the server serves the page at /, refuses malformed and escaping paths, and
     served.server.close();
 });
 
-test('after Escape, "Run again" starts the program afresh in the same page', async () => {
+test('after Escape, "Run again" starts the program again in the same page, with the lesson it had', async () => {
     const served = await serveRunDirectory();
     await withBrowser([], async (browser) => {
         const page = await ProgramPage.open(browser, served.url);
@@ -177,13 +177,11 @@ test('after Escape, "Run again" starts the program afresh in the same page', asy
         await page.waitUntilEnded();
         assert.equal(await page.page.$eval('#restart', (button) => button.hidden), false);
         await page.page.click('#restart');
-        const framesAtRestart = await page.framesDrawn();
-        await page.page.waitForFunction((count) => Module.framesDrawn > count + 5, {timeout: 60000},
-                                        framesAtRestart);
-        // A new run: its version line again, its state from the start (squares), and the page says it runs.
+        await page.page.evaluate(() => lessonRestored);
+        // A new run: its version line again, the lesson's cubes kept, and the page says it runs.
         assert.equal(page.lines.length, 2);
         assert.equal(page.lines[1], page.lines[0]);
-        assert.equal(await page.page.$eval('#toggle-S', (button) => button.getAttribute('aria-pressed')), 'false');
+        assert.equal(await page.page.$eval('#toggle-S', (button) => button.getAttribute('aria-pressed')), 'true');
         assert.match((await statusAndHint(page))[0], /^Running/);
         assert.equal(await page.page.$eval('#restart', (button) => button.hidden), true);
         assert.deepEqual(page.errors, []);

@@ -59,3 +59,65 @@ test(`after ${restarts} runs again every texture loads, and Pause holds the pict
     assert.deepEqual(page.errors, []);
     await page.close();
 });
+
+// Every part of the lesson set away from where a run starts it, with an edited shader applied.
+const lesson = {
+    type: 8,
+    cubes: true,
+    presets: true,
+    wireframe: false,
+    moment: 3.5,
+    paused: true,
+    split: {on: true, rightType: 10},
+    tuning: {exponent: 8, ambient: 0.4, diffuse: 0.7, specular: 0.5},
+    camera: {x: -0.75, y: 0.5, z: 3.5, yaw: 4.9, pitch: -0.1, zoom: 38},
+};
+
+async function applyEdit(page, edit) {
+    await page.page.evaluate((from, to) => shaderViews.fragment.setText(appliedTexts.fragment.replace(from, to)),
+                             ...edit);
+    await page.page.click('#apply');
+    await page.page.waitForFunction(() => /^Applied/.test(document.getElementById('shader-status').textContent),
+                                    {timeout: 60000});
+}
+
+test('"Run again" after Escape restores the lesson: every part of its state, the applied shader, the picture',
+     async () => {
+         const page = await browser.openPage();
+         await page.page.setViewport({width: 1400, height: 1000});
+         await page.waitUntilRunning();
+         await page.releasePointer();
+         // The colour's channels swapped: a picture no shipped type draws.
+         await applyEdit(page, ['fragColour = vec4(colour, 1.0);', 'fragColour = vec4(colour.bgr, 1.0);']);
+         const state = await page.page.evaluate((given) => setLessonState(given), lesson);
+         const before = await frameNow(page);
+         const linesBefore = page.lines.length;
+
+         await endAndRunAgain(page);
+         const restored = await page.page.evaluate(() => lessonRestored);
+         assert.deepEqual(restored, state);
+         assert.deepEqual(await page.page.evaluate(() => lessonState()), state);
+         const after = await frameNow(page);
+         assert.ok(before.data.equals(after.data), 'the picture after Run again is the one before the end');
+         // The new run printed its version line and nothing more; the editor still holds the applied text.
+         assert.deepEqual(page.lines.slice(linesBefore), [page.lines[0]]);
+         assert.match(await page.page.evaluate(() => appliedTexts.fragment), /colour\.bgr/);
+
+         assert.deepEqual(page.errors, []);
+         await page.close();
+     });
+
+test('"Run again" keeps a running clock running on from where it ended, and the shipped shader stays shipped',
+     async () => {
+         const page = await browser.openPage();
+         await page.waitUntilRunning();
+         await page.releasePointer();
+         await page.page.evaluate(() => setLessonState({type: 4, moment: 50}));
+         await endAndRunAgain(page);
+         const restored = await page.page.evaluate(() => lessonRestored);
+         assert.equal(restored.type, 4);
+         assert.equal(restored.paused, false);
+         assert.ok(restored.moment >= 50 && restored.moment < 80, `${restored.moment}`);
+         assert.deepEqual(page.errors, []);
+         await page.close();
+     });

@@ -140,3 +140,41 @@ test('"Reset the camera" brings the view back after the wheel zoomed it', async 
     assert.equal(differingPixels(await frame(page), start), 0);
     await page.close();
 });
+
+// The output panel's lines: the program's text as printed, and beside a slider's the slider and its reading
+// (drawn after the line, not part of its text).
+function outputLines(page) {
+    return page.page.$eval('#console', (panel) => [...panel.childNodes].map((node) => ({
+        text: node.textContent,
+        note: node.querySelector?.('.output-note')?.dataset.note ?? null,
+        drawn: node.querySelector ? getComputedStyle(node.querySelector('.output-note'), '::after').content : null,
+    })));
+}
+
+test('the output shows a slider\'s echo lines as printed, each with the slider and its reading beside it',
+     async () => {
+         const page = await runningPage();
+         await page.page.focus('#tune-exponent');
+         await page.page.keyboard.press('ArrowRight');
+         await page.page.keyboard.press('ArrowRight');
+         await page.page.focus('#tune-diffuse');
+         await page.page.keyboard.press('ArrowLeft');
+         await linesAfterStart(page, 3);
+         const [version, ...echoed] = await outputLines(page);
+         assert.deepEqual(version, {text: page.lines[0] + '\n', note: null, drawn: null});
+         assert.deepEqual(echoed.map(({text, note}) => [text, note]), [
+             [echo.exponent(6, 64) + '\n', '\u2190 the specularShinyness slider, now 64 (2^6)'],
+             [echo.exponent(7, 128) + '\n', '\u2190 the specularShinyness slider, now 128 (2^7)'],
+             [echo.diffuse('0.9') + '\n', '\u2190 the diffuseIntensity slider, now 0.9'],
+         ]);
+         assert.equal(echoed[0].drawn, '"  ← the specularShinyness slider, now 64 (2^6)"');
+         // The wheel's own lines carry no note.
+         await page.pointAtCanvas();
+         await page.page.keyboard.down('Shift');
+         await page.page.mouse.wheel({deltaY: -100});
+         await page.page.keyboard.up('Shift');
+         await linesAfterStart(page, 4);
+         assert.deepEqual((await outputLines(page)).at(-1), {text: echo.ambient('0.2') + '\n', note: null, drawn: null});
+         assert.deepEqual(page.errors, []);
+         await page.close();
+     });
