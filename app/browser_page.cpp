@@ -206,6 +206,15 @@ void drawPageFrame(void (*frame)()) {
     sceneClock = clockBefore;
 }
 
+pixel::PixelScene pagePixelScene(int x) {
+    pixel::PixelScene scene = pixel::currentPixelScene(sceneClock);
+    // The halves split the buffer as drawPageFrame's scissor does.
+    if (page.split.on && x >= raycast::windowWidth / 2) {
+        scene.renderingType = page.split.rightType;
+    }
+    return scene;
+}
+
 void keepRunAgainForPage(int (*runAgain)()) {
     startRun = runAgain;
 }

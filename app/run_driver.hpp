@@ -20,3 +20,8 @@ void installPageControls(ProgramResources& resources, int (*runAgain)());
 // page that the run has ended. It returns only to the page, never to the caller, whose stack stays in place
 // for the frames.
 void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)());
+
+// What the page lays over a frame it shows, after the frame's draw and before the frame is shown: in the
+// browser, the pixel inspector's read-back and vectors (app/browser_inspector.hpp); the desktop lays nothing
+// over its frames.
+void drawFrameOverlay();

@@ -23,3 +23,5 @@ void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {
     }
     onClosed();
 }
+
+void drawFrameOverlay() {}

@@ -7,6 +7,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include "app/browser_inspector.hpp"
 #include "app/browser_page.hpp"
 #include "app/browser_wheel.hpp"
 #include "input/camera.hpp"
@@ -91,6 +92,7 @@ void animationFrame() {
         return;
     }
     drawPageFrame(frameOfRun);
+    drawFrameOverlay();
     reportFrameDrawn(++framesDrawn);
     reportStateToPage();
 }
@@ -117,4 +119,8 @@ void runFrames(GLFWwindow* window, void (*frame)(), void (*onClosed)()) {
     endOfRun = onClosed;
     // No frame rate: the browser's animation frames. Simulating the infinite loop returns to the page here.
     emscripten_set_main_loop(animationFrame, 0, 1);
+}
+
+void drawFrameOverlay() {
+    inspectDrawnFrame();
 }

@@ -175,23 +175,43 @@ D3 planeGradient(const D3& e1, const D3& e2, double d1, double d2) {
     return add(scale(e1, x), scale(e2, y));
 }
 
+// The hit at barycentric weights (b1, b2) of the mesh's triangle tri under model m; its distance is left 0.
+SurfaceHit surfaceOf(const Mesh& mesh, const M4& m, int object, std::size_t tri, double b1, double b2) {
+    const std::array<double, 9> n = normalMatrix(m);
+    const Vertex& v0 = mesh.vertices[mesh.indices[3 * tri]];
+    const Vertex& v1 = mesh.vertices[mesh.indices[3 * tri + 1]];
+    const Vertex& v2 = mesh.vertices[mesh.indices[3 * tri + 2]];
+    const D3 p0 = transformPoint(m, v0.position);
+    const D3 e1 = sub(transformPoint(m, v1.position), p0);
+    const D3 e2 = sub(transformPoint(m, v2.position), p0);
+    const double b0 = 1.0 - b1 - b2;
+    SurfaceHit hit;
+    hit.object = object;
+    hit.triangle = static_cast<int>(tri);
+    hit.b1 = b1;
+    hit.b2 = b2;
+    hit.position = add(p0, add(scale(e1, b1), scale(e2, b2)));
+    const D3 modelNormal = add(add(scale(v0.normal, b0), scale(v1.normal, b1)), scale(v2.normal, b2));
+    hit.normal = normalised(apply(n, modelNormal));
+    hit.geometricNormal = normalised(cross(e1, e2));
+    hit.colour = add(add(scale(v0.colour, b0), scale(v1.colour, b1)), scale(v2.colour, b2));
+    hit.s = b0 * v0.s + b1 * v1.s + b2 * v2.s;
+    hit.t = b0 * v0.t + b1 * v1.t + b2 * v2.t;
+    hit.sGradient = planeGradient(e1, e2, v1.s - v0.s, v2.s - v0.s);
+    hit.tGradient = planeGradient(e1, e2, v1.t - v0.t, v2.t - v0.t);
+    return hit;
+}
+
 void castMesh(const Ray& ray, const Mesh& mesh, const Mat4& model, int object,
               std::vector<SurfaceHit>& hits) {
     const M4 m = widen(model);
-    const std::array<double, 9> n = normalMatrix(m);
     const double rayLength = std::sqrt(dot(ray.direction, ray.direction));
     for (std::size_t tri = 0; tri * 3 < mesh.indices.size(); ++tri) {
-        const Vertex& v0 = mesh.vertices[mesh.indices[3 * tri]];
-        const Vertex& v1 = mesh.vertices[mesh.indices[3 * tri + 1]];
-        const Vertex& v2 = mesh.vertices[mesh.indices[3 * tri + 2]];
-        const D3 p0 = transformPoint(m, v0.position);
-        const D3 p1 = transformPoint(m, v1.position);
-        const D3 p2 = transformPoint(m, v2.position);
-        const D3 e1 = sub(p1, p0);
-        const D3 e2 = sub(p2, p0);
-        const D3 faceNormal = cross(e1, e2);
+        const D3 p0 = transformPoint(m, mesh.vertices[mesh.indices[3 * tri]].position);
+        const D3 e1 = sub(transformPoint(m, mesh.vertices[mesh.indices[3 * tri + 1]].position), p0);
+        const D3 e2 = sub(transformPoint(m, mesh.vertices[mesh.indices[3 * tri + 2]].position), p0);
         // Counter-clockwise on screen, so front facing, exactly when the wound normal meets the ray head-on.
-        if (dot(faceNormal, ray.direction) >= 0.0) {
+        if (dot(cross(e1, e2), ray.direction) >= 0.0) {
             continue;
         }
         // Moller-Trumbore.
@@ -205,22 +225,17 @@ void castMesh(const Ray& ray, const Mesh& mesh, const Mat4& model, int object,
         if (b1 < 0.0 || b2 < 0.0 || b1 + b2 > 1.0 || k < 0.0 || k > 1.0) {
             continue;
         }
-        const double b0 = 1.0 - b1 - b2;
-        SurfaceHit hit;
+        SurfaceHit hit = surfaceOf(mesh, m, object, tri, b1, b2);
         hit.distance = k * rayLength;
-        hit.object = object;
-        hit.triangle = static_cast<int>(tri);
+        // Where the ray meets the plane, which the weights give again only to rounding.
         hit.position = add(ray.origin, scale(ray.direction, k));
-        const D3 modelNormal = add(add(scale(v0.normal, b0), scale(v1.normal, b1)), scale(v2.normal, b2));
-        hit.normal = normalised(apply(n, modelNormal));
-        hit.geometricNormal = normalised(faceNormal);
-        hit.colour = add(add(scale(v0.colour, b0), scale(v1.colour, b1)), scale(v2.colour, b2));
-        hit.s = b0 * v0.s + b1 * v1.s + b2 * v2.s;
-        hit.t = b0 * v0.t + b1 * v1.t + b2 * v2.t;
-        hit.sGradient = planeGradient(e1, e2, v1.s - v0.s, v2.s - v0.s);
-        hit.tGradient = planeGradient(e1, e2, v1.t - v0.t, v2.t - v0.t);
         hits.push_back(hit);
     }
+}
+
+M4 modelOf(int object, SceneClock clock) {
+    return widen(object == markerObject ? lampMatrix(lightPosition(clock))
+                                        : objectModelMatrix(static_cast<unsigned>(object), clock));
 }
 
 } // namespace
@@ -234,7 +249,7 @@ Ray pixelRay(int x, int y) {
     return {nearPoint, sub(farPoint, nearPoint)};
 }
 
-bool projectToPixel(const D3& p, int& x, int& y) {
+bool projectToWindow(const D3& p, double& x, double& y) {
     const M4 vp = viewProjection();
     double clip[4];
     for (int r = 0; r < 4; ++r) {
@@ -243,8 +258,30 @@ bool projectToPixel(const D3& p, int& x, int& y) {
     if (clip[3] <= 0.0) {
         return false;
     }
-    x = static_cast<int>(std::floor((clip[0] / clip[3] + 1.0) * 0.5 * windowWidth));
-    y = static_cast<int>(std::floor((clip[1] / clip[3] + 1.0) * 0.5 * windowHeight));
+    x = (clip[0] / clip[3] + 1.0) * 0.5 * windowWidth;
+    y = (clip[1] / clip[3] + 1.0) * 0.5 * windowHeight;
+    return true;
+}
+
+bool projectToPixel(const D3& p, int& x, int& y) {
+    double wx = 0.0;
+    double wy = 0.0;
+    if (!projectToWindow(p, wx, wy)) {
+        return false;
+    }
+    x = static_cast<int>(std::floor(wx));
+    y = static_cast<int>(std::floor(wy));
+    return true;
+}
+
+bool onPixelPlane(const SurfaceHit& hit, int x, int y, D3& point) {
+    const Ray ray = pixelRay(x, y);
+    const double along = dot(ray.direction, hit.geometricNormal);
+    if (along == 0.0) {
+        return false;
+    }
+    point = add(ray.origin,
+                scale(ray.direction, dot(sub(hit.position, ray.origin), hit.geometricNormal) / along));
     return true;
 }
 
@@ -260,6 +297,13 @@ std::vector<SurfaceHit> castScene(const Ray& ray, SceneClock clock, int toggleS,
     std::sort(hits.begin(), hits.end(),
               [](const SurfaceHit& a, const SurfaceHit& b) { return a.distance < b.distance; });
     return hits;
+}
+
+SurfaceHit surfaceAt(const SurfacePoint& point, SceneClock clock, int toggleS) {
+    const Mesh& mesh = point.object == markerObject || toggleS != 0 ? cubeTriangles() : squareTriangles();
+    const std::size_t triangles = mesh.indices.size() / 3;
+    const std::size_t tri = point.triangle >= 0 ? static_cast<std::size_t>(point.triangle) % triangles : 0;
+    return surfaceOf(mesh, modelOf(point.object, clock), point.object, tri, point.b1, point.b2);
 }
 
 } // namespace raycast

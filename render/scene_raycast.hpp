@@ -38,6 +38,8 @@ Ray pixelRay(int x, int y);
 // The window pixel (x from the left, y from the bottom) that world point p projects to; false when p lies
 // behind the camera.
 bool projectToPixel(const D3& p, int& x, int& y);
+// The same in window coordinates, unrounded: the pixel's centre is at its indices plus 0.5.
+bool projectToWindow(const D3& p, double& x, double& y);
 
 struct SurfaceHit {
     double distance = 0.0; // from the ray's origin, in world units
@@ -49,10 +51,25 @@ struct SurfaceHit {
     D3 colour{};          // vertex colour
     double s = 0.0, t = 0.0;
     D3 sGradient{}, tGradient{}; // gradients of s and t along the triangle's plane, per world unit
+    double b1 = 0.0, b2 = 0.0;   // barycentric weights of the triangle's second and third vertex
+};
+
+// A point of an object's surface, which stays the object's as it turns: its triangle and the weights there.
+struct SurfacePoint {
+    int object = 0; // 0 to 9, or markerObject
+    int triangle = 0;
+    double b1 = 0.0, b2 = 0.0;
 };
 
 // Every front face that the ray meets, nearest first. The objects are squares while toggleS is 0 and cubes
 // otherwise; the marker cube is included when withMarker is set.
 std::vector<SurfaceHit> castScene(const Ray& ray, SceneClock clock, int toggleS, bool withMarker);
+
+// Where window pixel (x, y)'s ray meets the plane of hit's triangle; false when it runs along the plane.
+bool onPixelPlane(const SurfaceHit& hit, int x, int y, D3& point);
+
+// The hit at a surface point at the clock's time (its distance 0): the squares' triangles while toggleS is 0,
+// else the cubes'; a triangle past the mesh's count wraps round.
+SurfaceHit surfaceAt(const SurfacePoint& point, SceneClock clock, int toggleS);
 
 } // namespace raycast

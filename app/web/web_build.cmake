@@ -28,7 +28,7 @@ set(BRIGHTVALE_WEB_FLAGS -fexceptions)
 
 add_library(brightvale STATIC ${BRIGHTVALE_SOURCES} gl/platform_web.cpp ${BRIGHTVALE_BROWSER_HELPERS}
                                app/shader_check_none.cpp gl/regular_file_posix.cpp app/run_driver_web.cpp
-                               app/browser_page.cpp app/standard_descriptors.cpp app/run_directory.cpp)
+                               app/browser_page.cpp app/browser_inspector.cpp app/standard_descriptors.cpp app/run_directory.cpp)
 target_include_directories(brightvale PUBLIC ${CMAKE_SOURCE_DIR})
 # Ahead of the generated loader's directory, so that <glad/gl.h> is the ES stand-in.
 target_include_directories(brightvale SYSTEM BEFORE PUBLIC ${CMAKE_SOURCE_DIR}/gl/web_include)
