@@ -127,14 +127,14 @@ new ResizeObserver(() => {
 function labelHalves() {
     const halves = splitHalves;
     splitOverlay.hidden = !halves.split;
-    const label = (type, exponent) => `${type} ${typeName(type)}, s = ${exponentText(exponent)}`;
+    const named = (type) => `${type} ${typeName(type)}`.trim();
+    const label = (type, exponent) => `${named(type)}, s = ${exponentText(exponent)}`;
     splitLabels[0].textContent = label(halves.leftType, halves.leftExponent);
     splitLabels[1].textContent = label(halves.rightType, halves.rightExponent);
-    // The types' names arrive with their description.
-    if (typeDescriptions === null) {
-        requestAnimationFrame(labelHalves);
-    }
 }
+// The types' names arrive with their description, when the panel names its type buttons.
+new MutationObserver(() => splitHalves && labelHalves()).observe(document.getElementById('types'),
+                                                                 {subtree: true, childList: true, characterData: true});
 
 // The right half's exponent: a number of its own, or empty to follow the left half's.
 const splitExponentInput = document.getElementById('split-exponent');

@@ -336,3 +336,26 @@ for (const viewport of [{width: 1366, height: 768}, {width: 1024, height: 768}])
         await page.close();
     });
 }
+
+test('the halves\' labels take the types\' names when these arrive after the split is on', async () => {
+    const page = await lessonPage(browser, {width: 1366, height: 768});
+    await page.page.waitForFunction(() => typeDescriptions !== null);
+    // The names not yet there, as before the page's fetch of the types' description has answered.
+    await page.page.evaluate(() => {
+        window.heldDescriptions = typeDescriptions;
+        typeDescriptions = null;
+        Module._pageSplitView(1, 7);
+    });
+    await page.page.waitForFunction(() => document.getElementById('split-label-right').textContent === '7, s = 32');
+    // Their arrival, as the panel takes it.
+    await page.page.evaluate(() => {
+        typeDescriptions = window.heldDescriptions;
+        nameTypeButtons();
+    });
+    await page.page.waitForFunction(() => document.getElementById('split-label-left').textContent ===
+                                              '1 vertex colour, s = 32' &&
+                                          document.getElementById('split-label-right').textContent ===
+                                              '7 Blinn-Phong, s = 32');
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
