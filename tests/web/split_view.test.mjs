@@ -184,9 +184,11 @@ test('the match button, from the keyboard, sets the right half to the exponent t
     await page.page.click('#split');
     await waitForSplit(page, false, 7);
 
-    // With the split off, the button turns it on as Phong | Blinn-Phong, and says so.
-    await page.page.click('#tab-inspector');
-    await page.page.focus('#tab-inspector');
+    // With the split off, the button turns it on as Phong | Blinn-Phong, and says so. The keyboard alone: the
+    // side's tabs by the arrow keys, then Tab into the Inspector pane.
+    await page.page.focus('#tab-shaders');
+    await page.page.keyboard.press('ArrowRight');
+    await page.page.waitForFunction(() => !document.getElementById('inspector-pane').hidden);
     await tabTo(page, 'lobe-match');
     await page.page.keyboard.press('Enter');
     await page.page.waitForFunction(() => splitHalves.split && splitHalves.ownExponent);
