@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/browser_build_report.hpp"
 #include "app/frame_loop.hpp"
@@ -17,6 +18,7 @@
 #include "input/interaction_state.hpp"
 #include "input/program_state.hpp"
 #include "input/scroll_tuning.hpp"
+#include "render/highlight_lobe.hpp"
 #include "render/scene_drawing.hpp"
 
 EM_JS(void, showProgramState,
@@ -82,10 +84,12 @@ struct PageClock {
 };
 
 // The split view: the picture's right half drawn as another rendering type, at the same moment and from the
-// same camera as the left half's type.
+// same camera as the left half's type, and with an exponent of its own for the fixed material (0: the left
+// half's, the tuned specularShinyness that the wheel and the Tuning slider move).
 struct PageSplit {
     bool on = false;
     int rightType = 7;
+    float rightExponent = 0.0f;
 };
 
 // What the page holds over a run beyond programState, made afresh with it for a new run (pageRestart).
@@ -171,6 +175,73 @@ void setTunedUniforms() {
     }
 }
 
+// The exponent the split's right half is drawn with.
+float rightHalfExponent() {
+    return page.split.rightExponent > 0.0f ? page.split.rightExponent : lightingTuning.specularShinyness;
+}
+
+// The split view's right half takes an exponent of its own from 1 to this: past the Blinn-Phong exponent
+// that matches Phong's at the highest that pageMatchingExponent takes.
+constexpr double mostSplitExponent = 8192.0;
+constexpr double mostMatchedExponent = 1024.0;
+
+EM_JS(void, tellSplitHalves,
+      (int split, int leftType, int rightType, double leftExponent, double rightExponent, int ownExponent), {
+          if (Module['onSplitHalves']) {
+              Module['onSplitHalves']({
+                  split : split != 0,
+                  leftType,
+                  rightType,
+                  leftExponent,
+                  rightExponent,
+                  ownExponent : ownExponent != 0
+              });
+          }
+      });
+
+// The halves as the page last heard of them: told again only after a frame that changed them (the slider's
+// exponent included, so that the page's lobe plot follows it with the split off as well).
+struct SplitHalves {
+    bool split = false;
+    int leftType = 0;
+    int rightType = 0;
+    float leftExponent = -1.0f;
+    float rightExponent = -1.0f;
+    bool ownExponent = false;
+};
+SplitHalves toldHalves;
+
+void reportSplitHalves() {
+    SplitHalves halves;
+    halves.split = page.split.on;
+    halves.leftType = lightingTuning.renderingType;
+    halves.rightType = page.split.rightType;
+    halves.leftExponent = lightingTuning.specularShinyness;
+    halves.rightExponent = rightHalfExponent();
+    halves.ownExponent = page.split.rightExponent > 0.0f;
+    if (halves.split == toldHalves.split && halves.leftType == toldHalves.leftType &&
+        halves.rightType == toldHalves.rightType && halves.leftExponent == toldHalves.leftExponent &&
+        halves.rightExponent == toldHalves.rightExponent && halves.ownExponent == toldHalves.ownExponent) {
+        return;
+    }
+    toldHalves = halves;
+    tellSplitHalves(halves.split, halves.leftType, halves.rightType, halves.leftExponent,
+                    halves.rightExponent, halves.ownExponent);
+}
+
+// The lobe plot's curves: for each angle between R and V, [angle, Phong's factor, Blinn-Phong's factor].
+EM_JS(void, tellLobeCurves, (const double* values, int points), {
+    Module['lobeCurves'] = Array.from(
+        {length : points}, function(unused, point) {
+            return Array.from(HEAPF64.subarray((values >> 3) + 3 * point, (values >> 3) + 3 * point + 3));
+        });
+});
+
+// An exponent the lobe's functions take from the page: finite and from 0 to a bound far past any slider's.
+bool isLobeExponent(double exponent) {
+    return std::isfinite(exponent) && exponent >= 0.0 && exponent <= 1e6;
+}
+
 } // namespace
 
 void keepResourcesForPage(ProgramResources* resources) {
@@ -197,12 +268,15 @@ void drawPageFrame(void (*frame)()) {
     const int width = viewport[2];
     const int height = viewport[3];
     const int leftType = lightingTuning.renderingType;
+    const float leftExponent = lightingTuning.specularShinyness;
     lightingTuning.renderingType = page.split.rightType;
+    lightingTuning.specularShinyness = rightHalfExponent();
     glEnable(GL_SCISSOR_TEST);
     glScissor(width / 2, 0, width - width / 2, height);
     renderFrame(runResources->frameResources(window));
     glDisable(GL_SCISSOR_TEST);
     lightingTuning.renderingType = leftType;
+    lightingTuning.specularShinyness = leftExponent;
     sceneClock = clockBefore;
 }
 
@@ -225,6 +299,7 @@ void reportStateToPage() {
                      tuning.ambientIntensity, tuning.diffuseIntensity, tuning.specularIntensity,
                      tuning.specularShiny_log, tuning.specularShinyness, pageSceneClock(), page.clock.paused,
                      page.split.on, page.split.rightType);
+    reportSplitHalves();
     setTunedUniforms();
 }
 
@@ -244,6 +319,47 @@ EMSCRIPTEN_KEEPALIVE void pageSplitView(int on, int rightType) {
     if (rightType >= 1 && rightType <= renderingTypeCount) {
         page.split.rightType = rightType;
     }
+}
+
+// The split view's right half drawn at an exponent of its own (1 to 8192) or, with 0, at the left half's; any
+// other value leaves it as it was. Only the fixed material takes it, as it takes the tuned exponent.
+EMSCRIPTEN_KEEPALIVE void pageSplitExponent(double rightExponent) {
+    if (rightExponent == 0.0 || (rightExponent >= 1.0 && rightExponent <= mostSplitExponent)) {
+        page.split.rightExponent = static_cast<float>(rightExponent);
+    }
+}
+
+// Module.lobeCurves: points (2 to 1441) of Phong's lobe at phongExponent and Blinn-Phong's at
+// blinnPhongExponent from 0 to a right angle; empty for an exponent out of range.
+EMSCRIPTEN_KEEPALIVE void pageLobeCurves(double phongExponent, double blinnPhongExponent, int points) {
+    if (!isLobeExponent(phongExponent) || !isLobeExponent(blinnPhongExponent) || points < 2 ||
+        points > 1441) {
+        tellLobeCurves(nullptr, 0);
+        return;
+    }
+    std::vector<double> values;
+    values.reserve(3 * static_cast<std::size_t>(points));
+    for (const lobe::LobePoint& point : lobe::lobeCurves(phongExponent, blinnPhongExponent, points)) {
+        values.insert(values.end(), {point.angle, point.phong, point.blinnPhong});
+    }
+    tellLobeCurves(values.data(), points);
+}
+
+// One point of a lobe: Phong's factor (blinnPhong 0) or Blinn-Phong's (1) where V is angleRV from R in the
+// plane of incidence; -1 for an angle or exponent out of range.
+EMSCRIPTEN_KEEPALIVE double pageLobeFactor(int blinnPhong, double angleRV, double exponent) {
+    if (!std::isfinite(angleRV) || std::fabs(angleRV) > 2.0 * lobe::rightAngle || !isLobeExponent(exponent)) {
+        return -1.0;
+    }
+    return blinnPhong != 0 ? lobe::blinnPhongLobe(angleRV, exponent) : lobe::phongLobe(angleRV, exponent);
+}
+
+// The Blinn-Phong exponent whose lobe differs least from Phong's at phongExponent (1 to 1024); 0 otherwise.
+EMSCRIPTEN_KEEPALIVE double pageMatchingExponent(double phongExponent) {
+    if (!std::isfinite(phongExponent) || phongExponent < 1.0 || phongExponent > mostMatchedExponent) {
+        return 0.0;
+    }
+    return lobe::matchingBlinnPhongExponent(phongExponent);
 }
 
 // A panel button for R, S, M or P: a press (pressed 1) or a release (0) through the key callback.

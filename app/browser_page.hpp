@@ -8,7 +8,7 @@
 void reportStateToPage();
 
 // The run's frame as the page shows it: frame() alone, or with the split view on, frame() and then the right
-// half drawn again as the split's type, the clock held at one moment for both.
+// half drawn again as the split's type at its exponent, the clock held at one moment for both.
 void drawPageFrame(void (*frame)());
 
 // The state the equations work a pixel of the page's frame out from: the program's, with the rendering type

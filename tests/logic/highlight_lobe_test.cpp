@@ -58,17 +58,30 @@ TEST(HighlightLobe, CurvesAtExponent32AreTheEquationsFactorsAndCosineTo32OfTheir
 }
 
 TEST(HighlightLobe, ThePlottedCurvesRunFromTheMirrorDirectionToARightAngle) {
-    const std::vector<lobe::LobePoint> curves = lobe::lobeCurves(32.0, 128.0, 91);
-    ASSERT_EQ(curves.size(), 91u);
-    EXPECT_EQ(curves.front().angle, 0.0);
-    EXPECT_EQ(curves.front().phong, 1.0);
-    EXPECT_EQ(curves.front().blinnPhong, 1.0);
-    EXPECT_NEAR(curves.back().angle, lobe::rightAngle, 1e-15);
-    EXPECT_NEAR(curves.back().phong, 0.0, 1e-15);
-    for (const lobe::LobePoint& point : curves) {
-        // Each curve at its own exponent.
-        EXPECT_NEAR(point.phong, std::pow(std::cos(point.angle), 32.0), 1e-12);
-        EXPECT_NEAR(point.blinnPhong, std::pow(std::cos(point.angle / 2.0), 128.0), 1e-12);
+    // The page's plot: both at the tuned exponent, and the split's halves at their own; every half degree.
+    const struct {
+        double phongExponent, blinnPhongExponent;
+        int points;
+    } plots[] = {{32.0, 32.0, 181}, {32.0, 128.0, 91}};
+    for (const auto& plot : plots) {
+        SCOPED_TRACE("Phong " + std::to_string(plot.phongExponent) + ", Blinn-Phong " +
+                     std::to_string(plot.blinnPhongExponent));
+        const std::vector<lobe::LobePoint> curves =
+            lobe::lobeCurves(plot.phongExponent, plot.blinnPhongExponent, plot.points);
+        ASSERT_EQ(curves.size(), static_cast<std::size_t>(plot.points));
+        EXPECT_EQ(curves.front().angle, 0.0);
+        EXPECT_EQ(curves.front().phong, 1.0);
+        EXPECT_EQ(curves.front().blinnPhong, 1.0);
+        EXPECT_NEAR(curves.back().angle, lobe::rightAngle, 1e-15);
+        EXPECT_NEAR(curves.back().phong, 0.0, 1e-15);
+        for (std::size_t i = 0; i < curves.size(); ++i) {
+            const lobe::LobePoint& point = curves[i];
+            EXPECT_NEAR(point.angle, lobe::rightAngle * i / (curves.size() - 1), 1e-15);
+            // Each curve at its own exponent.
+            EXPECT_NEAR(point.phong, std::pow(std::cos(point.angle), plot.phongExponent), 1e-12);
+            EXPECT_NEAR(point.blinnPhong, std::pow(std::cos(point.angle / 2.0), plot.blinnPhongExponent),
+                        1e-12);
+        }
     }
     // At the same exponent Blinn-Phong's lobe is the wider one at every angle off the peak.
     for (const lobe::LobePoint& point : lobe::lobeCurves(32.0, 32.0, 19)) {
