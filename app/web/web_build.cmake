@@ -133,6 +133,32 @@ function(add_page target directory)
         DEPENDS ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
         VERBATIM)
     list(APPEND page_files ${directory}/rendering_types.json)
+    # The lab's steps, and the handout beside the page with the gallery's pictures it prints.
+    foreach(handout_file handout.html handout.js handout.css)
+        add_custom_command(
+            OUTPUT ${directory}/${handout_file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${handout_file} ${directory}/${handout_file}
+            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${handout_file}
+            VERBATIM)
+        list(APPEND page_files ${directory}/${handout_file})
+    endforeach()
+    add_custom_command(
+        OUTPUT ${directory}/lab_steps.json
+        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/lab_steps.json ${directory}/lab_steps.json
+        DEPENDS ${CMAKE_SOURCE_DIR}/docs/lab_steps.json
+        VERBATIM)
+    list(APPEND page_files ${directory}/lab_steps.json)
+    file(GLOB gallery_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/gallery/type_*.png
+                                                  ${CMAKE_SOURCE_DIR}/docs/gallery/cubes_type_*.png)
+    foreach(gallery_picture ${gallery_pictures})
+        get_filename_component(gallery_name ${gallery_picture} NAME)
+        add_custom_command(
+            OUTPUT ${directory}/gallery/${gallery_name}
+            COMMAND ${CMAKE_COMMAND} -E copy ${gallery_picture} ${directory}/gallery/${gallery_name}
+            DEPENDS ${gallery_picture}
+            VERBATIM)
+        list(APPEND page_files ${directory}/gallery/${gallery_name})
+    endforeach()
     add_custom_command(
         OUTPUT ${directory}/editor.js
         COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_BUILD}/editor.js ${directory}/editor.js

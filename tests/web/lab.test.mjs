@@ -1,0 +1,180 @@
+// The Lab tab: a link opens its step, Next and Previous from the keyboard walk every step and each sets its
+// state in the program, and a steps file that is missing or broken is said while the program runs on.
+import {test} from 'node:test';
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {browserForTestFile, sourceDir} from './harness.mjs';
+
+const browser = browserForTestFile();
+const steps = JSON.parse(readFileSync(join(sourceDir, 'docs', 'lab_steps.json'), 'utf8')).steps;
+const plain = (text) => text.replaceAll('`', '');
+
+// What the page shows of the program's state and of the lab.
+function shown(page) {
+    return page.page.evaluate(() => ({
+        type: Number(document.querySelector('#types button[aria-current="true"]')?.textContent.split(' ')[0]),
+        cubes: document.getElementById('toggle-S').getAttribute('aria-pressed') === 'true',
+        presets: document.getElementById('toggle-M').getAttribute('aria-pressed') === 'true',
+        paused: document.getElementById('pause').getAttribute('aria-pressed') === 'true',
+        split: document.getElementById('split').getAttribute('aria-pressed') === 'true',
+        rightType: Number(document.getElementById('split-type').value),
+        progress: document.getElementById('lab-progress').textContent,
+        text: document.getElementById('lab-text').textContent,
+        question: document.getElementById('lab-question').textContent,
+        step: new URLSearchParams(location.search).get('step'),
+        labShown: !document.getElementById('lab-pane').hidden,
+    }));
+}
+
+// Waits until the page shows step `number` (from 1) and the program draws its state.
+async function waitForStep(page, number) {
+    const {state} = steps[number - 1];
+    await page.page.waitForFunction((wanted, count, n) => {
+        const type = Number(document.querySelector('#types button[aria-current="true"]')?.textContent.split(' ')[0]);
+        return document.getElementById('lab-progress').textContent === `step ${n} of ${count}` &&
+               type === wanted.type && latestState.toggleS === (wanted.cubes ? 1 : 0) &&
+               latestState.toggleM === (wanted.presets ? 1 : 0) && latestState.paused === wanted.paused &&
+               latestState.split === wanted.split.on;
+    }, {polling: 'raf', timeout: 30000}, state, steps.length, number);
+    await page.waitForFrames(1);
+    const seen = await shown(page);
+    assert.equal(seen.text, plain(steps[number - 1].text), `step ${number}'s text`);
+    assert.equal(seen.question, plain(steps[number - 1].question), `step ${number}'s question`);
+    assert.deepEqual([seen.type, seen.cubes, seen.presets, seen.paused, seen.split],
+                     [state.type, state.cubes, state.presets, state.paused, state.split.on], `step ${number}'s state`);
+    if (state.split.on) {
+        assert.equal(seen.rightType, state.split.rightType);
+    }
+    if (state.paused) {
+        const seconds = await page.page.evaluate(() => latestState.seconds);
+        assert.ok(Math.abs(seconds - state.moment) < 1e-3, `step ${number} stopped at ${seconds} s`);
+    }
+    return seen;
+}
+
+const focusedId = (page) => page.page.evaluate(() => document.activeElement?.id);
+
+test('a link with ?step=N opens the Lab tab at step N, and the program draws that step\'s state', async () => {
+    for (const number of [7, steps.length]) {
+        const page = await browser.openPage({hash: `?step=${number}`});
+        await page.waitUntilRunning();
+        const seen = await waitForStep(page, number);
+        assert.ok(seen.labShown, 'the Lab tab is shown');
+        assert.equal(seen.step, String(number));
+        assert.deepEqual(page.errors, []);
+        await page.close();
+    }
+});
+
+test('Next from the keyboard walks every step, each setting its state; Previous comes back to the start state',
+     async () => {
+    const page = await browser.openPage();
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    // Into the Lab tab as any tab list: the arrow keys, then Tab into the pane, where Previous is off.
+    await page.page.focus('#tab-shaders');
+    await page.page.keyboard.press('ArrowRight');
+    await page.page.keyboard.press('ArrowRight');
+    assert.equal(await focusedId(page), 'tab-lab');
+    await page.page.keyboard.press('Tab');
+    assert.equal(await focusedId(page), 'lab-next');
+    const first = await shown(page);
+    assert.equal(first.progress, `step 1 of ${steps.length}`);
+    assert.equal(first.text, plain(steps[0].text));
+    for (let number = 2; number <= steps.length; ++number) {
+        await page.page.keyboard.press('Enter');
+        const seen = await waitForStep(page, number);
+        assert.equal(seen.step, String(number), 'the address names the step');
+    }
+    // At the last step Next is off and Previous has the focus; the handout's link is next in the order.
+    assert.equal(await focusedId(page), 'lab-previous');
+    assert.equal(await page.page.$eval('#lab-next', (button) => button.disabled), true);
+    for (let number = steps.length - 1; number >= 1; --number) {
+        await page.page.keyboard.press('Enter');
+        await page.page.waitForFunction((n) => document.getElementById('lab-progress').textContent.startsWith(`step ${n} `),
+                                        {}, number);
+    }
+    await waitForStep(page, 1);
+    assert.equal(await focusedId(page), 'lab-next');
+    // Step 1 is the program's start: its clock runs from 0 again, its camera and tuning are the start's.
+    const start = await page.page.evaluate(() => {
+        Module._pageAskCamera();
+        return {seconds: latestState.seconds, camera: {...Module.camera}, shinyLog: latestState.shinyLog};
+    });
+    assert.ok(start.seconds < 5, `the clock at ${start.seconds} s`);
+    assert.equal(start.shinyLog, 5);
+    await page.page.keyboard.press('Tab');
+    assert.equal(await focusedId(page), 'lab-handout');
+    assert.match(await page.page.$eval('#lab-handout', (link) => link.href), /\/handout\.html$/);
+    assert.deepEqual(page.errors, []);
+    await page.close();
+});
+
+test('a step puts the camera and the tuning a learner changed back where the run started them',
+     async () => {
+    const page = await browser.openPage();
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    const startCamera = await page.page.evaluate(() => {
+        Module._pageAskCamera();
+        return {...Module.camera};
+    });
+    // The learner flies off and sharpens the highlight; the next step puts both back where the run started.
+    await page.page.evaluate(() => {
+        Module._pageSetCamera(1, 2, 6, -80, 10, 30);
+        Module._pageTune(0, 2);
+    });
+    await page.page.click('#tab-lab');
+    await page.page.click('#lab-next');
+    await waitForStep(page, 2);
+    const after = await page.page.evaluate(() => {
+        Module._pageAskCamera();
+        return {camera: {...Module.camera}, shinyLog: latestState.shinyLog};
+    });
+    assert.deepEqual(after.camera, startCamera);
+    assert.equal(after.shinyLog, 5);
+    await page.close();
+});
+
+// Each case: what the page receives for lab_steps.json, or the step the address asks for, and what it says.
+const badCases = [
+    {name: 'a step the lab has not', hash: '?step=13', says: /asks for step 13: the lab has steps 1 to 12/},
+    {name: 'step 0', hash: '?step=0', says: /asks for step 0: the lab has steps 1 to 12/},
+    {name: 'a step that is no number', hash: '?step=%3Cb%3Eone', says: /asks for step <b>one: the lab has/},
+    {name: 'a missing steps file', file: {status: 404, body: ''}, says: /could not be read \(lab_steps\.json: 404/},
+    {name: 'an empty steps file', file: {status: 200, body: ''}, says: /could not be read/},
+    {name: 'a corrupt steps file', file: {status: 200, body: '{"steps": [{"title"'}, says: /could not be read/},
+    {name: 'a file of no steps', file: {status: 200, body: '{"steps": 7}'}, says: /holds no step/},
+    {name: 'an incomplete step among whole ones',
+     file: {status: 200, body: JSON.stringify({steps: [steps[0], {...steps[1], state: {type: 99}}, steps[2]]})},
+     says: /1 of the lab's steps are incomplete and left out/, count: 2},
+];
+
+// Run in the page before its scripts: the steps file as the case gives it, every other file as served.
+function replaceStepsFile(file) {
+    const served = window.fetch;
+    window.fetch = (resource, ...rest) => (String(resource).endsWith('lab_steps.json')
+        ? Promise.resolve(new Response(file.body, {status: file.status}))
+        : served(resource, ...rest));
+}
+
+test('a bad step in the address or a missing, empty or corrupt steps file is said, and the program runs on',
+     async () => {
+    for (const bad of badCases) {
+        const beforeScripts = bad.file ? [`(${replaceStepsFile})(${JSON.stringify(bad.file)})`] : [];
+        const page = await browser.openPage({hash: bad.hash ?? '', beforeScripts});
+        await page.waitUntilRunning();
+        await page.page.waitForFunction(() => document.getElementById('lab-status').textContent !== '', {timeout: 30000});
+        const status = await page.page.$eval('#lab-status', (element) => element.textContent);
+        assert.match(status, bad.says, bad.name);
+        if (bad.count) {
+            assert.equal(await page.page.$eval('#lab-progress', (element) => element.textContent), `step 1 of ${bad.count}`);
+        }
+        await page.waitForFrames(2);
+        const seen = await shown(page);
+        assert.equal(seen.type, 1, `${bad.name}: the program stays at its start`);
+        assert.deepEqual(page.errors.filter((error) => !/Failed to load resource/.test(error)), [], bad.name);
+        await page.close();
+    }
+});
