@@ -57,41 +57,14 @@ function showLabStep(index) {
 }
 
 // The state of a step as the lesson's state record takes it: the step's own fields over the program's start
-// camera and tuning, the split's exponents as they stand.
+// camera and tuning; the split's exponents stay as they are.
 function labStateOf(step) {
     const {type, cubes, presets, moment, paused, split} = step.state;
-    const current = typeof lessonState === 'function' ? lessonState() : null;
     return {
         ...(labStartState ? {camera: labStartState.camera, tuning: labStartState.tuning} : {}),
         type, cubes, presets, moment, paused, wireframe: false,
-        split: {...(current?.split ?? {}), on: split.on, rightType: split.rightType ?? current?.split?.rightType},
+        split: split.on ? {on: true, rightType: split.rightType} : {on: false},
     };
-}
-
-// Where the page has no lesson state record, the step's fields through the program's own controls: the
-// camera and the tuning where a run starts them; resolved once the program draws them.
-function labSetThroughControls(state) {
-    Module._pageSelectRenderingType(state.type);
-    for (const [key, on] of [['S', state.cubes], ['M', state.presets]]) {
-        if ((latestState['toggle' + key] !== 0) !== on) {
-            pressKey(key);
-        }
-    }
-    Module._pagePressKey(facts.keyCodes.P, 0);
-    Module._pageSplitView(state.split.on ? 1 : 0, state.split.rightType ?? latestState.splitType);
-    Module._pageSetClock(state.moment);
-    Module._pagePauseClock(state.paused ? 1 : 0);
-    Module._pageResetCamera();
-    ['exponent', 'ambient', 'diffuse', 'specular'].forEach((name, index) => {
-        Module._pageTune(index, facts.sliders[name][2] - Module._pageTune(index, 0));
-    });
-    const drawn = () => latestState.renderingType === state.type && (latestState.toggleS !== 0) === state.cubes &&
-                        (latestState.toggleM !== 0) === state.presets && latestState.split === state.split.on &&
-                        latestState.paused === state.paused;
-    return new Promise((resolve) => {
-        const check = () => (drawn() || Module.programEnded ? resolve() : requestAnimationFrame(check));
-        check();
-    });
 }
 
 // One step's state at a time, each set from what the one before drew; a step passed over while another was
@@ -104,8 +77,7 @@ function applyLabStep(index) {
         if (move !== labMoves) {
             return null;
         }
-        const state = labStateOf(step);
-        return (typeof setLessonState === 'function' ? setLessonState(state) : labSetThroughControls(state)).then(() => {
+        return setLessonState(labStateOf(step)).then(() => {
             if (move !== labMoves) {
                 return;
             }
@@ -115,7 +87,7 @@ function applyLabStep(index) {
                 window.clearInspection?.();
             }
         });
-    }).catch(() => {});
+    }).catch((error) => sayLab(`Step ${index + 1} could not be set: ${error.message}`));
 }
 
 function moveLab(by) {
@@ -189,7 +161,7 @@ const labReady = Promise.all([readJson('lab_steps.json'), readJson('rendering_ty
 // At the first frame: the start state taken before any other action of that frame (a shared link's), then a
 // linked step set once the steps have arrived.
 panelStarted.unshift(() => {
-    labStartState = typeof lessonState === 'function' ? lessonState() : null;
+    labStartState = lessonState();
     labReady.then((linked) => {
         if (linked) {
             applyLabStep(labShown);
