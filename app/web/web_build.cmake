@@ -115,49 +115,23 @@ function(add_page target directory)
         COMMAND ${CMAKE_COMMAND} -E copy ${directory}/Brightvale_Lighting_Maps.html ${directory}/index.html
         VERBATIM)
     # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
-    # allows no inline code.
+    # allows no inline code. So do the handout's page, the types' description, the lab's steps and the
+    # gallery's pictures that the handout prints (in gallery/), each at its path under app/web/ or docs/.
+    set(page_sources page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js
+                     page_lesson_state.js page_slow.js page_inspector.js page_lobe.js page_lab.js page.css
+                     handout.html handout.js handout.css)
+    list(TRANSFORM page_sources PREPEND app/web/)
+    file(GLOB gallery_pictures RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/docs/gallery/type_*.png ${CMAKE_SOURCE_DIR}/docs/gallery/cubes_type_*.png)
     set(page_files)
-    foreach(page_file page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js
-                      page_lesson_state.js page_slow.js page_inspector.js page_lobe.js page_lab.js page.css)
+    foreach(page_source ${page_sources} docs/rendering_types.json docs/lab_steps.json ${gallery_pictures})
+        string(REGEX REPLACE "^(app/web|docs)/" "" page_file ${page_source})
         add_custom_command(
             OUTPUT ${directory}/${page_file}
-            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}
-            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${page_source} ${directory}/${page_file}
+            DEPENDS ${CMAKE_SOURCE_DIR}/${page_source}
             VERBATIM)
         list(APPEND page_files ${directory}/${page_file})
-    endforeach()
-    add_custom_command(
-        OUTPUT ${directory}/rendering_types.json
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
-                ${directory}/rendering_types.json
-        DEPENDS ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
-        VERBATIM)
-    list(APPEND page_files ${directory}/rendering_types.json)
-    # The lab's steps, and the handout beside the page with the gallery's pictures it prints.
-    foreach(handout_file handout.html handout.js handout.css)
-        add_custom_command(
-            OUTPUT ${directory}/${handout_file}
-            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${handout_file} ${directory}/${handout_file}
-            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${handout_file}
-            VERBATIM)
-        list(APPEND page_files ${directory}/${handout_file})
-    endforeach()
-    add_custom_command(
-        OUTPUT ${directory}/lab_steps.json
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/lab_steps.json ${directory}/lab_steps.json
-        DEPENDS ${CMAKE_SOURCE_DIR}/docs/lab_steps.json
-        VERBATIM)
-    list(APPEND page_files ${directory}/lab_steps.json)
-    file(GLOB gallery_pictures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/gallery/type_*.png
-                                                  ${CMAKE_SOURCE_DIR}/docs/gallery/cubes_type_*.png)
-    foreach(gallery_picture ${gallery_pictures})
-        get_filename_component(gallery_name ${gallery_picture} NAME)
-        add_custom_command(
-            OUTPUT ${directory}/gallery/${gallery_name}
-            COMMAND ${CMAKE_COMMAND} -E copy ${gallery_picture} ${directory}/gallery/${gallery_name}
-            DEPENDS ${gallery_picture}
-            VERBATIM)
-        list(APPEND page_files ${directory}/gallery/${gallery_name})
     endforeach()
     add_custom_command(
         OUTPUT ${directory}/editor.js

@@ -55,10 +55,17 @@ async function waitForStep(page, number) {
 
 const focusedId = (page) => page.page.evaluate(() => document.activeElement?.id);
 
+// A test page whose program draws, the mouse free for the rest of the page.
+async function runningPage(options = {}) {
+    const page = await browser.openPage(options);
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    return page;
+}
+
 test('a link with ?step=N opens the Lab tab at step N, and the program draws that step\'s state', async () => {
     for (const number of [7, steps.length]) {
-        const page = await browser.openPage({hash: `?step=${number}`});
-        await page.waitUntilRunning();
+        const page = await runningPage({hash: `?step=${number}`});
         const seen = await waitForStep(page, number);
         assert.ok(seen.labShown, 'the Lab tab is shown');
         assert.equal(seen.step, String(number));
@@ -69,9 +76,7 @@ test('a link with ?step=N opens the Lab tab at step N, and the program draws tha
 
 test('Next from the keyboard walks every step, each setting its state; Previous comes back to the start state',
      async () => {
-    const page = await browser.openPage();
-    await page.waitUntilRunning();
-    await page.releasePointer();
+    const page = await runningPage();
     // Into the Lab tab as any tab list: the arrow keys, then Tab into the pane, where Previous is off.
     await page.page.focus('#tab-shaders');
     await page.page.keyboard.press('ArrowRight');
@@ -98,12 +103,9 @@ test('Next from the keyboard walks every step, each setting its state; Previous 
     await waitForStep(page, 1);
     assert.equal(await focusedId(page), 'lab-next');
     // Step 1 is the program's start: its clock runs from 0 again, its camera and tuning are the start's.
-    const start = await page.page.evaluate(() => {
-        Module._pageAskCamera();
-        return {seconds: latestState.seconds, camera: {...Module.camera}, shinyLog: latestState.shinyLog};
-    });
-    assert.ok(start.seconds < 5, `the clock at ${start.seconds} s`);
-    assert.equal(start.shinyLog, 5);
+    const start = await page.page.evaluate(() => lessonState());
+    assert.ok(start.moment < 5 && !start.paused, `the clock at ${start.moment} s`);
+    assert.equal(start.tuning.exponent, 32);
     await page.page.keyboard.press('Tab');
     assert.equal(await focusedId(page), 'lab-handout');
     assert.match(await page.page.$eval('#lab-handout', (link) => link.href), /\/handout\.html$/);
@@ -113,13 +115,8 @@ test('Next from the keyboard walks every step, each setting its state; Previous 
 
 test('a step puts the camera and the tuning a learner changed back where the run started them',
      async () => {
-    const page = await browser.openPage();
-    await page.waitUntilRunning();
-    await page.releasePointer();
-    const startCamera = await page.page.evaluate(() => {
-        Module._pageAskCamera();
-        return {...Module.camera};
-    });
+    const page = await runningPage();
+    const before = await page.page.evaluate(() => lessonState());
     // The learner flies off and sharpens the highlight; the next step puts both back where the run started.
     await page.page.evaluate(() => {
         Module._pageSetCamera(1, 2, 6, -80, 10, 30);
@@ -128,12 +125,9 @@ test('a step puts the camera and the tuning a learner changed back where the run
     await page.page.click('#tab-lab');
     await page.page.click('#lab-next');
     await waitForStep(page, 2);
-    const after = await page.page.evaluate(() => {
-        Module._pageAskCamera();
-        return {camera: {...Module.camera}, shinyLog: latestState.shinyLog};
-    });
-    assert.deepEqual(after.camera, startCamera);
-    assert.equal(after.shinyLog, 5);
+    const after = await page.page.evaluate(() => lessonState());
+    assert.deepEqual(after.camera, before.camera);
+    assert.deepEqual(after.tuning, before.tuning);
     await page.close();
 });
 
@@ -163,8 +157,7 @@ test('a bad step in the address or a missing, empty or corrupt steps file is sai
      async () => {
     for (const bad of badCases) {
         const beforeScripts = bad.file ? [`(${replaceStepsFile})(${JSON.stringify(bad.file)})`] : [];
-        const page = await browser.openPage({hash: bad.hash ?? '', beforeScripts});
-        await page.waitUntilRunning();
+        const page = await runningPage({hash: bad.hash ?? '', beforeScripts});
         await page.page.waitForFunction(() => document.getElementById('lab-status').textContent !== '', {timeout: 30000});
         const status = await page.page.$eval('#lab-status', (element) => element.textContent);
         assert.match(status, bad.says, bad.name);
