@@ -65,18 +65,44 @@ async function runningPage(options = {}) {
 
 test('a link with ?step=N opens the Lab tab at step N, and the program draws that step\'s state', async () => {
     for (const number of [7, steps.length]) {
-        const page = await runningPage({hash: `?step=${number}`});
+        // Beside a shared link's settings, which stay in the address as the steps move.
+        const page = await runningPage({hash: `?step=${number}#x=7`});
         const seen = await waitForStep(page, number);
         assert.ok(seen.labShown, 'the Lab tab is shown');
         assert.equal(seen.step, String(number));
+        await page.page.click('#lab-previous');
+        await waitForStep(page, number - 1);
+        assert.deepEqual(await page.page.evaluate(() => [location.search, location.hash]),
+                         [`?step=${number - 1}`, '#x=7']);
         assert.deepEqual(page.errors, []);
         await page.close();
     }
 });
 
+// Run in the page: each pixel the lab has the inspector inspect, and each clearing (null), recorded on the way.
+function recordInspections() {
+    window.labInspections = [];
+    const inspect = window.inspectPixel;
+    const clear = window.clearInspection;
+    window.inspectPixel = (x, y) => {
+        window.labInspections.push([x, y]);
+        return inspect?.(x, y);
+    };
+    window.clearInspection = () => {
+        window.labInspections.push(null);
+        return clear?.();
+    };
+}
+
+async function lastInspection(page, count) {
+    await page.page.waitForFunction((n) => window.labInspections.length >= n, {}, count);
+    return page.page.evaluate(() => window.labInspections.at(-1));
+}
+
 test('Next from the keyboard walks every step, each setting its state; Previous comes back to the start state',
      async () => {
     const page = await runningPage();
+    await page.page.evaluate(recordInspections);
     // Into the Lab tab as any tab list: the arrow keys, then Tab into the pane, where Previous is off.
     await page.page.focus('#tab-shaders');
     await page.page.keyboard.press('ArrowRight');
@@ -91,6 +117,9 @@ test('Next from the keyboard walks every step, each setting its state; Previous 
         await page.page.keyboard.press('Enter');
         const seen = await waitForStep(page, number);
         assert.equal(seen.step, String(number), 'the address names the step');
+        const pixel = steps[number - 1].pixel;
+        assert.deepEqual(await lastInspection(page, number - 1), pixel ? [pixel.x, pixel.y] : null,
+                         `step ${number}'s pixel`);
     }
     // At the last step Next is off and Previous has the focus; the handout's link is next in the order.
     assert.equal(await focusedId(page), 'lab-previous');
@@ -101,6 +130,8 @@ test('Next from the keyboard walks every step, each setting its state; Previous 
                                         {}, number);
     }
     await waitForStep(page, 1);
+    // Steps passed over on the way back may never have been set; step 1, the last, clears the inspection.
+    await page.page.waitForFunction(() => window.labInspections.at(-1) === null);
     assert.equal(await focusedId(page), 'lab-next');
     // Step 1 is the program's start: its clock runs from 0 again, its camera and tuning are the start's.
     const start = await page.page.evaluate(() => lessonState());
