@@ -34,7 +34,8 @@ function picture(path, caption, name) {
 // The steps that ask about a type: those showing it, in the split view's right half too.
 function questionsOf(type, steps) {
     return steps.map((step, index) => ({step, number: index + 1}))
-        .filter(({step}) => step?.state?.type === type || (step?.state?.split?.on && step.state.split.rightType === type));
+        .filter(({step}) => step?.state?.type === type ||
+                            (step?.state?.split?.on && step.state.split.rightType === type));
 }
 
 function typeBlock(entry, steps) {

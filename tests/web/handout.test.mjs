@@ -45,7 +45,8 @@ async function openHandout() {
 
 // The questions the handout asks under a type: the steps showing it, in either half of the split view.
 function questionsOf(type) {
-    return steps.filter((step) => step.state.type === type || (step.state.split.on && step.state.split.rightType === type));
+    return steps.filter((step) => step.state.type === type ||
+                                  (step.state.split.on && step.state.split.rightType === type));
 }
 
 test('the handout shows every type\'s name, equation, reads, both pictures and its questions', async () => {
@@ -83,7 +84,8 @@ async function pagesOf(pdf) {
     const count = Number(/^Pages:\s+(\d+)/m.exec(info)[1]);
     const pages = [];
     for (let number = 1; number <= count; ++number) {
-        const {stdout} = await run('pdftotext', ['-f', String(number), '-l', String(number), '-enc', 'UTF-8', path, '-']);
+        const page = String(number);
+        const {stdout} = await run('pdftotext', ['-f', page, '-l', page, '-enc', 'UTF-8', path, '-']);
         pages.push(flat(stdout));
     }
     return pages;
@@ -143,7 +145,8 @@ test('a missing or broken description or picture is said on the handout, which s
         {name: 'rendering_types.json', status: 404, body: '', says: /could not be made \(rendering_types\.json: 404/,
          blocks: 0},
         {name: 'rendering_types.json', status: 200, body: '[{"type"', says: /could not be made/, blocks: 0},
-        {name: 'lab_steps.json', status: 404, body: '', says: /the lab's questions could not be read/, blocks: types.length},
+        {name: 'lab_steps.json', status: 404, body: '', says: /the lab's questions could not be read/,
+         blocks: types.length},
         {name: 'lab_steps.json', status: 200, body: '{"steps": "none"}', says: /ready to print/, blocks: types.length},
         {name: 'rendering_types.json', status: 200,
          body: JSON.stringify([{...types[0], cubes: 'docs/gallery/no_such.png'}, 7, null]),

@@ -126,7 +126,8 @@ test('Next from the keyboard walks every step, each setting its state; Previous 
     assert.equal(await page.page.$eval('#lab-next', (button) => button.disabled), true);
     for (let number = steps.length - 1; number >= 1; --number) {
         await page.page.keyboard.press('Enter');
-        await page.page.waitForFunction((n) => document.getElementById('lab-progress').textContent.startsWith(`step ${n} `),
+        await page.page.waitForFunction(
+            (n) => document.getElementById('lab-progress').textContent.startsWith(`step ${n} `),
                                         {}, number);
     }
     await waitForStep(page, 1);
@@ -189,11 +190,13 @@ test('a bad step in the address or a missing, empty or corrupt steps file is sai
     for (const bad of badCases) {
         const beforeScripts = bad.file ? [`(${replaceStepsFile})(${JSON.stringify(bad.file)})`] : [];
         const page = await runningPage({hash: bad.hash ?? '', beforeScripts});
-        await page.page.waitForFunction(() => document.getElementById('lab-status').textContent !== '', {timeout: 30000});
+        await page.page.waitForFunction(() => document.getElementById('lab-status').textContent !== '',
+                                        {timeout: 30000});
         const status = await page.page.$eval('#lab-status', (element) => element.textContent);
         assert.match(status, bad.says, bad.name);
         if (bad.count) {
-            assert.equal(await page.page.$eval('#lab-progress', (element) => element.textContent), `step 1 of ${bad.count}`);
+            assert.equal(await page.page.$eval('#lab-progress', (element) => element.textContent),
+                         `step 1 of ${bad.count}`);
         }
         await page.waitForFrames(2);
         const seen = await shown(page);

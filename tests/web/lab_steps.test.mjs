@@ -21,17 +21,20 @@ test('the steps go from vertex colour to the full model, eight to twelve of them
                                       split: {on: false}});
     assert.equal(steps[0].pixel, undefined);
     // Every type is asked about, so that the handout has a question for each.
-    const asked = new Set(steps.flatMap((step) => [step.state.type, ...(step.state.split.on ? [step.state.split.rightType] : [])]));
+    const asked = new Set(steps.flatMap(
+        (step) => [step.state.type, ...(step.state.split.on ? [step.state.split.rightType] : [])]));
     assert.deepEqual([...asked].sort((a, b) => a - b), typeNumbers);
 });
 
-test('each step names existing types, sets every field of its state, and keeps the types\' texts where they are', () => {
+test('each step names existing types, sets every field of its state, and leaves the types\' texts to their file',
+     () => {
     const names = types.map((entry) => entry.name);
     const equations = types.map((entry) => entry.equation);
     for (const [index, step] of steps.entries()) {
         const label = `step ${index + 1}`;
-        assert.deepEqual(Object.keys(step).filter((key) => !['title', 'state', 'pixel', 'text', 'question'].includes(key)),
-                         [], `${label}: the type's name and equation belong to rendering_types.json`);
+        const known = ['title', 'state', 'pixel', 'text', 'question'];
+        assert.deepEqual(Object.keys(step).filter((key) => !known.includes(key)), [],
+                         `${label}: the type's name and equation belong to rendering_types.json`);
         for (const key of ['title', 'text', 'question']) {
             assert.ok(typeof step[key] === 'string' && step[key].trim().length > 0, `${label}: ${key}`);
         }
