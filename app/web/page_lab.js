@@ -15,11 +15,6 @@ let labStartState = null;
 const labPrevious = document.getElementById('lab-previous');
 const labNext = document.getElementById('lab-next');
 
-function labStepInAddress() {
-    const value = new URLSearchParams(location.search).get('step');
-    return value === null ? null : value;
-}
-
 function sayLab(text) {
     document.getElementById('lab-status').textContent = text;
 }
@@ -96,6 +91,7 @@ function moveLab(by) {
         return;
     }
     showLabStep(index);
+    sayLab('');
     const address = new URL(location.href);
     address.searchParams.set('step', String(index + 1));
     // The query only: the hash is a shared link's.
@@ -140,7 +136,7 @@ const labReady = Promise.all([readJson('lab_steps.json'), readJson('rendering_ty
     if (labSteps.length < steps.length) {
         sayLab(`${steps.length - labSteps.length} of the lab's steps are incomplete and left out.`);
     }
-    const asked = labStepInAddress();
+    const asked = new URLSearchParams(location.search).get('step');
     const number = /^\d+$/.test(asked ?? '') ? Number(asked) : 0;
     if (asked !== null && (number < 1 || number > labSteps.length)) {
         sayLab(`The link asks for step ${asked.slice(0, 20)}: the lab has steps 1 to ${labSteps.length}.`);
@@ -158,12 +154,13 @@ const labReady = Promise.all([readJson('lab_steps.json'), readJson('rendering_ty
     return false;
 });
 
-// At the first frame: the start state taken before any other action of that frame (a shared link's), then a
-// linked step set once the steps have arrived.
+// At the first frame: the start state taken before any other action of that frame (a shared link's), then the
+// step shown set once the steps have arrived, if a link named it or the learner moved on before the program
+// drew.
 panelStarted.unshift(() => {
     labStartState = lessonState();
     labReady.then((linked) => {
-        if (linked) {
+        if (linked || labShown > 0) {
             applyLabStep(labShown);
         }
     });
