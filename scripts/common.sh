@@ -24,11 +24,13 @@ test_packages=(
     glslang-tools
 )
 # What the browser build, its page check and its tests need: the compiler, the browsers (Firefox ESR for the
-# Firefox tests), and Node.js for the test harness (its npm packages go under tests/web/node_modules).
+# Firefox tests), Node.js for the test harness (its npm packages go under tests/web/node_modules), and
+# pdftotext (poppler-utils) to read the printed handout page by page.
 web_packages=(
     emscripten python3-glad libstb-dev
     chromium firefox-esr
     nodejs
+    poppler-utils
 )
 # What scripts/plot-bench needs to draw the benchmark's table: gnuplot without its X11 and Qt front ends.
 plot_packages=(

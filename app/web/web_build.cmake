@@ -115,24 +115,24 @@ function(add_page target directory)
         COMMAND ${CMAKE_COMMAND} -E copy ${directory}/Brightvale_Lighting_Maps.html ${directory}/index.html
         VERBATIM)
     # The page's own script and style, and the shader viewer, sit beside it: the Content-Security-Policy
-    # allows no inline code.
+    # allows no inline code. So do the handout's page, the types' description, the lab's steps and the
+    # gallery's pictures that the handout prints (in gallery/), each at its path under app/web/ or docs/.
+    set(page_sources page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js
+                     page_lesson_state.js page_slow.js page_inspector.js page_lobe.js page_lab.js page.css
+                     handout.html handout.js handout.css)
+    list(TRANSFORM page_sources PREPEND app/web/)
+    file(GLOB gallery_pictures RELATIVE ${CMAKE_SOURCE_DIR} CONFIGURE_DEPENDS
+         ${CMAKE_SOURCE_DIR}/docs/gallery/type_*.png ${CMAKE_SOURCE_DIR}/docs/gallery/cubes_type_*.png)
     set(page_files)
-    foreach(page_file page_input.js page_states.js page_data_check.js page_panel.js page_editor.js page_controls.js
-                      page_lesson_state.js page_slow.js page_inspector.js page_lobe.js page_lab.js page.css)
+    foreach(page_source ${page_sources} docs/rendering_types.json docs/lab_steps.json ${gallery_pictures})
+        string(REGEX REPLACE "^(app/web|docs)/" "" page_file ${page_source})
         add_custom_command(
             OUTPUT ${directory}/${page_file}
-            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/app/web/${page_file} ${directory}/${page_file}
-            DEPENDS ${CMAKE_SOURCE_DIR}/app/web/${page_file}
+            COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${page_source} ${directory}/${page_file}
+            DEPENDS ${CMAKE_SOURCE_DIR}/${page_source}
             VERBATIM)
         list(APPEND page_files ${directory}/${page_file})
     endforeach()
-    add_custom_command(
-        OUTPUT ${directory}/rendering_types.json
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
-                ${directory}/rendering_types.json
-        DEPENDS ${CMAKE_SOURCE_DIR}/docs/rendering_types.json
-        VERBATIM)
-    list(APPEND page_files ${directory}/rendering_types.json)
     add_custom_command(
         OUTPUT ${directory}/editor.js
         COMMAND ${CMAKE_COMMAND} -E copy ${BRIGHTVALE_EDITOR_BUILD}/editor.js ${directory}/editor.js
