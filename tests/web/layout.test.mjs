@@ -80,13 +80,17 @@ function waitForDescribed(page, type) {
                                          .startsWith(`${wanted} `), {timeout: 60000}, type);
 }
 
-// A type picked as a learner does: a click on it, or Tab from the time slider (the control before the list)
-// to it and Enter.
+// A type picked as a learner does: a click on it, or Tab from the time slider (before the list) until it has
+// the focus, and Enter.
 const pickers = {
     click: (page, type) => page.page.click(`#types li:nth-child(${type}) button`),
     keyboard: async (page, type) => {
         await page.page.focus('#moment');
-        for (let i = 0; i < type; ++i) {
+        const focused = () => page.page.evaluate((wanted) => document.activeElement ===
+                                                     document.querySelector(`#types li:nth-child(${wanted}) button`),
+                                                 type);
+        for (let presses = 0; !(await focused()); ++presses) {
+            assert.ok(presses < 40, `Tab from the time slider never reached type ${type}`);
             await page.page.keyboard.press('Tab');
         }
         await page.page.keyboard.press('Enter');
