@@ -80,13 +80,17 @@ function waitForDescribed(page, type) {
                                          .startsWith(`${wanted} `), {timeout: 60000}, type);
 }
 
-// A type picked as a learner does: a click on it, or Tab from the time slider (the control before the list)
-// to it and Enter.
+// A type picked as a learner does: a click on it, or Tab from the time slider (before the list) until it has
+// the focus, and Enter.
 const pickers = {
     click: (page, type) => page.page.click(`#types li:nth-child(${type}) button`),
     keyboard: async (page, type) => {
         await page.page.focus('#moment');
-        for (let i = 0; i < type; ++i) {
+        const focused = () => page.page.evaluate((wanted) => document.activeElement ===
+                                                     document.querySelector(`#types li:nth-child(${wanted}) button`),
+                                                 type);
+        for (let presses = 0; !(await focused()); ++presses) {
+            assert.ok(presses < 40, `Tab from the time slider never reached type ${type}`);
             await page.page.keyboard.press('Tab');
         }
         await page.page.keyboard.press('Enter');
@@ -187,6 +191,35 @@ for (const [width, height, zoom] of [[1024, 768, 1], [1280, 720, 1], [1366, 768,
         }
         const view = await viewportAndScroll(page);
         assert.ok(view.scrollWidth <= view.width, `the page is ${view.scrollWidth} wide in ${view.width}`);
+        await page.close();
+    });
+}
+
+// A failed build's status with its GLSL ES hint, as a learner meets it: whole in its box, the box in the
+// window beside Apply.
+for (const [width, height] of [[1366, 768], [1366, 657], [1024, 768]]) {
+    test(`at ${width} x ${height} a build's error and its GLSL ES hint show whole, Apply beside them`, async () => {
+        const page = await pageAt(width, height);
+        await page.releasePointer();
+        await page.page.evaluate(() => {
+            const lines = shippedShaders.fragment.split('\n');
+            lines.splice(lines.findIndex((text) => text.startsWith('void main')) + 2, 0,
+                         '    vec3 hintProbe = vec3(1.0) * 2;');
+            shaderViews.fragment.setText(lines.join('\n'));
+        });
+        await page.page.click('#apply');
+        await page.page.waitForFunction(() => /Hint: GLSL ES/.test(document.getElementById('shader-status').textContent),
+                                        {timeout: 60000});
+        // Where the side scrolls (1024 x 768), as far as a learner scrolls it to read the status.
+        await page.page.$eval('#shader-status', (status) => status.scrollIntoView({block: 'nearest'}));
+        const status = await page.page.$eval('#shader-status', (box) => [box.scrollHeight, box.clientHeight]);
+        assert.ok(status[0] <= status[1], `the status is cut off: ${status}`);
+        const found = await boxes(page, {status: '#shader-status', apply: '#apply'});
+        const view = await viewportAndScroll(page);
+        assert.ok(inView(found.status, view), `status ${JSON.stringify(found.status)}`);
+        if (height === 768 && width === 1366) {
+            assert.ok(inView(found.apply, view), `Apply ${JSON.stringify(found.apply)}`);
+        }
         await page.close();
     });
 }
