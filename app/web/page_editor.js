@@ -43,7 +43,7 @@ function glslEsHint(message) {
 // A parser reports a syntax error at the token it could not take. When that token opens its line (a "}" after
 // a line that lacks its ";"), the fault is at the end of the code line before: the error is marked there.
 function atFaultyLine(error, views) {
-    const view = views[error.stage === 'VERTEX' ? 'vertex' : error.stage === 'FRAGMENT' ? 'fragment' : ''];
+    const view = {VERTEX: views.vertex, FRAGMENT: views.fragment}[error.stage];
     // ANGLE's words ("'}' : syntax error") and Mesa's ("syntax error, unexpected '}'").
     const token = /^\s*'([^']+)'\s*:\s*syntax error/i.exec(error.message)?.[1] ??
                   /syntax error, unexpected '([^']+)'/i.exec(error.message)?.[1];
@@ -152,9 +152,9 @@ function resetShaders() {
 const termIntensities = [['ambientTerm', 'ambientIntensity'], ['diffuseTerm', 'diffuseIntensity'],
                          ['phongTerm', 'specularIntensity'], ['blinnPhongTerm', 'specularIntensity']];
 
-// The fragment text with the three intensities declared above the first term's function and each term's
-// return value (and its equation's comment) multiplied by its intensity; a reason (a string) where the text
-// has no such function. A text that has the edit already stays as it is.
+// {text}: the fragment text with the three intensities declared above the first term's function and each
+// term's return value (and its equation's comment) multiplied by its intensity; {missing} where the text has
+// no such function. A text that has the edit already stays as it is.
 function withIntensities(text) {
     const lines = text.split('\n');
     const declaration = (uniform) => new RegExp(`^\\s*uniform\\s+float\\s+${uniform}\\s*;`);
@@ -165,7 +165,7 @@ function withIntensities(text) {
         const returned = lines.findIndex((line, index) => index > at && /^\s*return\b/.test(line));
         const statement = /^(\s*)return\s+(.*);\s*$/.exec(lines[returned] ?? '');
         if (at < 0 || !statement) {
-            return `the fragment shader has no function ${term} that returns its term on one line`;
+            return {missing: `the fragment shader has no function ${term} that returns its term on one line`};
         }
         firstTerm = firstTerm < 0 ? at : Math.min(firstTerm, at);
         if (statement[2].startsWith(`${uniform} *`)) {
@@ -187,13 +187,13 @@ function withIntensities(text) {
         lines.splice(above, 0, '// The Tuning pane\'s intensities: the page sets each uniform a shader declares.',
                      ...missing.map((name) => `uniform float ${name};`), '');
     }
-    return lines.join('\n');
+    return {text: lines.join('\n')};
 }
 
 function letSlidersDriveLight() {
-    const edited = withIntensities(shaderViews.fragment.text());
-    if (!edited.includes('\n')) {
-        sayShaderStatus(`The lesson edit needs the shipped lighting terms, but ${edited}: press Reset to shipped, ` +
+    const {text: edited, missing} = withIntensities(shaderViews.fragment.text());
+    if (missing) {
+        sayShaderStatus(`The lesson edit needs the shipped lighting terms, but ${missing}: press Reset to shipped, ` +
                             'then try again.', true);
         return;
     }
