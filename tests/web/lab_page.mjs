@@ -7,6 +7,7 @@ import {sourceDir} from './harness.mjs';
 
 export const steps = JSON.parse(readFileSync(join(sourceDir, 'docs', 'lab_steps.json'), 'utf8')).steps;
 export const plain = (text) => text.replaceAll('`', '');
+const types = JSON.parse(readFileSync(join(sourceDir, 'docs', 'rendering_types.json'), 'utf8'));
 
 // What the page shows of the program's state and of the lab.
 export function shown(page) {
@@ -17,6 +18,8 @@ export function shown(page) {
         paused: document.getElementById('pause').getAttribute('aria-pressed') === 'true',
         split: document.getElementById('split').getAttribute('aria-pressed') === 'true',
         rightType: Number(document.getElementById('split-type').value),
+        about: document.getElementById('about-name').textContent,
+        labType: document.getElementById('lab-type').textContent,
         progress: document.getElementById('lab-progress').textContent,
         text: document.getElementById('lab-text').textContent,
         question: document.getElementById('lab-question').textContent,
@@ -41,6 +44,11 @@ export async function waitForStep(page, number) {
     assert.equal(seen.question, plain(steps[number - 1].question), `step ${number}'s question`);
     assert.deepEqual([seen.type, seen.cubes, seen.presets, seen.paused, seen.split],
                      [state.type, state.cubes, state.presets, state.paused, state.split.on], `step ${number}'s state`);
+    // The panel describes the type, and the lab names it with its equation, both from rendering_types.json.
+    const {name, equation} = types.find((entry) => entry.type === state.type);
+    assert.equal(seen.about, `${state.type} ${name}`, `step ${number}: the panel`);
+    assert.ok(seen.labType.includes(`type ${state.type}, ${name}: ${plain(equation)}`),
+              `step ${number}: ${seen.labType}`);
     if (state.split.on) {
         assert.equal(seen.rightType, state.split.rightType);
     }
