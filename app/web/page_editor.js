@@ -193,11 +193,14 @@ function withIntensities(text) {
 function letSlidersDriveLight() {
     const {text: edited, missing} = withIntensities(shaderViews.fragment.text());
     if (missing) {
+        showSideTab(document.getElementById('tab-shaders'));
         sayShaderStatus(`The lesson edit needs the shipped lighting terms, but ${missing}: press Reset to shipped, ` +
                             'then try again.', true);
         return;
     }
     setEditorTexts({fragment: edited});
+    // The button sits in the Tuning pane: the edit is shown where it is made.
+    showSideTab(document.getElementById('tab-shaders'));
     selectShader('fragment');
     const first = editedLineMarks(shippedShaders.fragment, edited)[0];
     if (first) {

@@ -38,6 +38,10 @@ async function pageAt(width, height, deviceScaleFactor = 1) {
                                           document.getElementById('about-name').textContent !== '',
                                     {timeout: 60000});
     await page.waitForFrames(2);
+    // An earlier test's failed build is kept by this browser and offered: the boxes are measured without it.
+    if (await page.page.$eval('#kept-box', (box) => !box.hidden)) {
+        await page.page.click('#discard-kept');
+    }
     return page;
 }
 

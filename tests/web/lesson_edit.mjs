@@ -46,7 +46,6 @@ export function lessonEditTests(browser, label = '') {
             assert.equal(differingPixels(await frame(page), shipped), 0, `${name} without the edit`);
             assert.match(await page.page.$eval(`#feeds-${name}`, (cell) => cell.textContent), /^echoed only/);
         }
-        await page.page.click('#tab-shaders');
         await page.page.click('#lesson-intensities');
         await page.page.waitForFunction(() => /sliders now drive the light/.test(
             document.getElementById('shader-status').textContent), {timeout: 60000});
@@ -98,14 +97,17 @@ export function lessonEditTests(browser, label = '') {
             shaderViews.fragment.setText(shippedShaders.fragment.replace('vec3 diffuseTerm(', 'vec3 lambertTerm('));
             return shaderViews.fragment.text();
         });
+        await page.page.click('#tab-tuning');
         await page.page.click('#lesson-intensities');
         assert.match(await page.page.$eval('#shader-status', (status) => status.textContent),
                      /no function diffuseTerm .*Reset to shipped/);
         assert.equal(await page.page.evaluate(() => shaderViews.fragment.text()), text);
         // Applied twice, the edit is the same as once.
         await page.page.evaluate(() => shaderViews.fragment.setText(shippedShaders.fragment));
+        await page.page.click('#tab-tuning');
         await page.page.click('#lesson-intensities');
         const once = await page.page.evaluate(() => shaderViews.fragment.text());
+        await page.page.click('#tab-tuning');
         await page.page.click('#lesson-intensities');
         assert.equal(await page.page.evaluate(() => shaderViews.fragment.text()), once);
         await page.close();
