@@ -8,7 +8,7 @@
 const slowFrameMs = 200;
 const slowFramesAveraged = 3;
 const fastFramesAveraged = 8;
-const stalledFrameMs = 1000;
+const stalledFrameMs = 500;
 let stalledFrame = 0;
 
 const slowNotice = Object.assign(document.createElement('div'), {id: 'slow-shader', className: 'row', hidden: true});
@@ -67,16 +67,16 @@ function judgeFrame(now) {
         }
         slowNotice.hidden = true;
     }
-    // A frame that has not come within a second is slow already: said while it is awaited, and again each
-    // second, from the time since the last frame.
+    // A frame that has not come within half a second (over twice the limit) is slow already: said while it
+    // is awaited, and again each half second, from the time since the last frame.
     clearTimeout(stalledFrame);
     const awaitFrom = now;
     const sayStalled = () => {
         if (Module.programEnded || pageSettled()) {
             return;
         }
+        // Said, but not counted against the shader: the page itself may have held the frame back.
         if (!document.hidden) {
-            measuredShader.saidSlow = true;
             saySlow(performance.now() - awaitFrom);
         }
         stalledFrame = setTimeout(sayStalled, stalledFrameMs);
