@@ -5,15 +5,21 @@ import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {browserForTestFile, decodePng} from './harness.mjs';
 
-const browser = browserForTestFile();
+// Chromium headless, on SwiftShader. (Firefox on Mesa's llvmpipe drew this loop even 40 times over at the
+// frame rate of the shipped shader here: no frame of its took 200 ms to time.)
+const browsers = {Chromium: browserForTestFile()};
 
 const shippedEnd = '    fragColour = vec4(colour, 1.0);';
 // The colour's channels swapped: a fast edit of its own picture.
 const swapped = '    fragColour = vec4(colour.bgr, 1.0);';
-// A long loop within the browser's budget of 4096 passes (Module.loopLimits stays empty): about 0.3 to 0.6 s a
-// frame on SwiftShader.
-const slowLoop = '    for (int i = 0; i < 2500; ++i) {\n' +
-                 '        colour = colour * 0.999 + vec3(sin(colour.r + float(i))) * 0.001;\n    }\n';
+// A long loop within the browser's budget of 4096 passes (Module.loopLimits stays empty), run `rounds` times:
+// a frame of 0.3 to 0.6 s on Chromium's SwiftShader with one round.
+function slowLoop(rounds) {
+    return `    for (int round = 0; round < ${rounds}; ++round) {\n` +
+           '        for (int i = 0; i < 2500; ++i) {\n' +
+           '            colour = colour * 0.999 + vec3(sin(colour.r + float(i))) * 0.001;\n        }\n    }\n';
+}
+const slowRounds = {Chromium: 1};
 
 // The page's times, in its own clock: each frame's, each Apply or Reset click's, the notice's showing.
 function recordTimes() {
@@ -46,12 +52,23 @@ async function applyText(page, edit) {
                                     {timeout: 60000});
 }
 
-const noticeShown = (page) => page.page.waitForFunction(() => !document.getElementById('slow-shader').hidden,
-                                                         {timeout: 60000});
+async function noticeShown(page) {
+    try {
+        await page.page.waitForFunction(() => !document.getElementById("slow-shader").hidden, {timeout: 60000});
+    } catch (error) {
+        const said = await page.page.evaluate(() => [document.getElementById('status').textContent,
+                                                     document.getElementById('shader-status').textContent,
+                                                     Module.framesDrawn,
+                                                     window.times.frames.slice(-10).map(([, at], i, all) =>
+                                                         Math.round(at - (all[i - 1]?.[1] ?? at)))]);
+        throw new Error(`no slow shader said; the page: ${JSON.stringify(said)}`, {cause: error});
+    }
+}
 const lastClick = (page, id) => page.page.evaluate((name) => window.times.clicks.filter(([c]) => c === name).at(-1)[1],
                                                     id);
 
-test('a slow shader is said within 2 s of Apply, the last fast one comes back, and Reset answers within 1 s',
+for (const [name, browser] of Object.entries(browsers)) {
+test(`${name}: a slow shader is said within 2 s of Apply, the last fast one comes back, and Reset answers within 1 s`,
      async (t) => {
          const page = await browser.openPage();
          await page.page.setViewport({width: 1366, height: 900});
@@ -67,7 +84,7 @@ test('a slow shader is said within 2 s of Apply, the last fast one comes back, a
          assert.equal(await page.page.$eval('#slow-shader', (notice) => notice.hidden), true);
          const fast = await frame(page);
 
-         await applyText(page, [swapped, slowLoop + swapped]);
+         await applyText(page, [swapped, slowLoop(slowRounds[name]) + swapped]);
          assert.deepEqual(await page.page.evaluate(() => Module.loopLimits), [], 'the loop is within the budget');
          await noticeShown(page);
          const applyAt = await lastClick(page, 'apply');
@@ -87,7 +104,7 @@ test('a slow shader is said within 2 s of Apply, the last fast one comes back, a
          await page.page.waitForFunction(() => document.getElementById('slow-shader').hidden, {timeout: 60000});
 
          // Slow again, then Reset: the shipped picture is drawn (and on the screen, a frame later) within 1 s.
-         await applyText(page, [swapped, slowLoop + swapped]);
+         await applyText(page, [swapped, slowLoop(slowRounds[name]) + swapped]);
          await noticeShown(page);
          await page.page.click('#reset');
          const resetAt = await lastClick(page, 'reset');
@@ -106,3 +123,4 @@ test('a slow shader is said within 2 s of Apply, the last fast one comes back, a
          assert.deepEqual(page.errors, []);
          await page.close();
      });
+}
