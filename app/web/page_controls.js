@@ -98,8 +98,8 @@ sideTabs.forEach((tab, index) => {
 });
 
 // After Escape: the program from its start again, in this page, with the lesson it had at its end
-// (page_lesson_state.js): type, scene, presets, moment, pause, split, tuning, camera and shader. The focus stays on the button and the mouse
-// stays free: the learner clicks the picture to capture it.
+// (page_lesson_state.js): type, scene, presets, moment, pause, split, tuning, camera and shader. The focus
+// stays on the button and the mouse stays free: the learner clicks the picture to capture it.
 document.getElementById('restart').addEventListener('click', () => {
     if (!Module.programEnded) {
         return;

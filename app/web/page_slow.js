@@ -43,8 +43,8 @@ function sameShader(a, b) {
     return a !== null && b !== null && a.vertex === b.vertex && a.fragment === b.fragment;
 }
 
-// After each frame drawn since a build: the mean of the last frames' times decides. The first frame after a build is not
-// counted (it carries the build); the times run from the frame after it.
+// After each frame drawn since a build: the mean of the last frames' times decides. The first frame after a
+// build is not counted (it carries the build); the times run from the frame after it.
 function judgeFrame(now) {
     if (measuredShader === null) {
         // Before any build: the run's own pair, the last fast one until a build says otherwise.

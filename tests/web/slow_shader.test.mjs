@@ -30,8 +30,8 @@ function recordTimes() {
         window.times.frames.push([Module.framesDrawn, performance.now()]);
     };
     for (const id of ['apply', 'reset', 'back-to-fast']) {
-        document.getElementById(id).addEventListener('click', (event) => window.times.clicks.push([id, event.timeStamp]),
-                                                     true);
+        document.getElementById(id).addEventListener(
+            'click', (event) => window.times.clicks.push([id, event.timeStamp]), true);
     }
     shaderAppliedListeners.push(() => window.times.built.push(Module.framesDrawn));
     new MutationObserver(() => window.times.notice.push([!document.getElementById('slow-shader').hidden,
