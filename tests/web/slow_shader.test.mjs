@@ -4,22 +4,24 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {browserForTestFile, decodePng} from './harness.mjs';
+import {headfulBrowserForTestFile} from './real_input.mjs';
 
-// Chromium headless, on SwiftShader. (Firefox on Mesa's llvmpipe drew this loop even 40 times over at the
-// frame rate of the shipped shader here: no frame of its took 200 ms to time.)
-const browsers = {Chromium: browserForTestFile()};
+// Chromium headless, on SwiftShader; Firefox headful under Xvfb (WebGL 2 only so), on Mesa's llvmpipe.
+const browsers = {Chromium: browserForTestFile(), Firefox: headfulBrowserForTestFile('firefox')};
 
 const shippedEnd = '    fragColour = vec4(colour, 1.0);';
 // The colour's channels swapped: a fast edit of its own picture.
 const swapped = '    fragColour = vec4(colour.bgr, 1.0);';
 // A long loop within the browser's budget of 4096 passes (Module.loopLimits stays empty), run `rounds` times:
-// a frame of 0.3 to 0.6 s on Chromium's SwiftShader with one round.
+// a frame of 0.3 to 0.6 s on Chromium's SwiftShader with one round, about 0.4 s on Firefox's llvmpipe with
+// forty (with one it drew at 15 frames a second), on type 7 (on type 1, vertex colours, Firefox drew even
+// forty rounds as fast as the shipped shader).
 function slowLoop(rounds) {
     return `    for (int round = 0; round < ${rounds}; ++round) {\n` +
            '        for (int i = 0; i < 2500; ++i) {\n' +
            '            colour = colour * 0.999 + vec3(sin(colour.r + float(i))) * 0.001;\n        }\n    }\n';
 }
-const slowRounds = {Chromium: 1};
+const slowRounds = {Chromium: 1, Firefox: 40};
 
 // The page's times, in its own clock: each frame's, each Apply or Reset click's, the notice's showing.
 function recordTimes() {
@@ -75,7 +77,7 @@ test(`${name}: a slow shader is said within 2 s of Apply, the last fast one come
          await page.waitUntilRunning();
          await page.releasePointer();
          await page.page.evaluate(recordTimes);
-         await page.page.evaluate(() => setLessonState({paused: true, moment: 0.6}));
+         await page.page.evaluate(() => setLessonState({type: 7, paused: true, moment: 0.6}));
          const shipped = await frame(page);
 
          // A fast edit: its frames measured fast, it becomes the last fast shader and nothing is said.
