@@ -45,6 +45,22 @@ EM_JS(void, listenForKeysOnThePicture, (), {
     });
 });
 
+// A frame over slowFrameSeconds is slow: after one, the next is drawn only once the GPU has finished it (a
+// fence after each frame, asked without waiting), so that at most one frame waits on the GPU and what the
+// page asks for meanwhile (a click on Reset: a build, a new frame) comes next, not behind a queue of slow
+// frames. Fast frames are drawn at each animation frame, with no fence, as before.
+EM_JS(void, fenceFrame, (), {
+    if (GLctx.frameFence) {
+        GLctx.deleteSync(GLctx.frameFence);
+    }
+    GLctx.frameFence = GLctx.fenceSync(GLctx.SYNC_GPU_COMMANDS_COMPLETE, 0);
+});
+EM_JS(int, lastFrameFinished, (), {
+    const fence = GLctx.frameFence;
+    return !fence || GLctx.isContextLost() ||
+           GLctx.getSyncParameter(fence, GLctx.SYNC_STATUS) == GLctx.SIGNALED;
+});
+
 namespace {
 
 void scrollInDesktopNotches(GLFWwindow* window, double /*xOffset*/, double /*yOffset*/) {
@@ -79,6 +95,9 @@ GLFWwindow* runWindow = nullptr;
 void (*frameOfRun)() = nullptr;
 void (*endOfRun)() = nullptr;
 int framesDrawn = 0;
+constexpr double slowFrameSeconds = 0.2;
+double lastFrameAt = 0.0;
+bool lastFrameSlow = false;
 
 void animationFrame() {
     if (glfwWindowShouldClose(runWindow) != 0) {
@@ -91,10 +110,19 @@ void animationFrame() {
         reportRunEnded();
         return;
     }
+    if (lastFrameSlow && lastFrameFinished() == 0) {
+        return;
+    }
+    const double startedAt = glfwGetTime();
+    lastFrameSlow = framesDrawn > 0 && startedAt - lastFrameAt > slowFrameSeconds;
+    lastFrameAt = startedAt;
     drawPageFrame(frameOfRun);
     drawFrameOverlay();
     reportFrameDrawn(++framesDrawn);
     reportStateToPage();
+    if (lastFrameSlow) {
+        fenceFrame();
+    }
 }
 
 } // namespace

@@ -48,14 +48,19 @@ splitType.addEventListener('change', onRunning(() => {
 }));
 
 // The moment a lesson compares the lit types at: cubes (on squares types 5 to 7 look alike), paused at the
-// gallery's moment.
+// gallery's moment, seen from a step back and to the right, looking a little down: there the light's white
+// block stands at the top edge, clear of the highlights, and covers 7 % of the picture (from the start's
+// camera, 10 %, over the nearest cube's lit face). The gallery's frames keep the start's camera.
 const lessonSeconds = 0.6;
+const lessonCamera = {x: 0.5, y: 0.5, z: 6.5, yaw: 4.62, pitch: -0.18, zoom: 45};
 document.getElementById('lesson-moment').addEventListener('click', onRunning(() => {
     if (latestState && latestState.toggleS === 0) {
         pressKey('S');
     }
     Module._pagePauseClock(1);
     Module._pageSetClock(lessonSeconds);
+    const {x, y, z, yaw, pitch, zoom} = lessonCamera;
+    Module._pageSetCamera(x, y, z, yaw, pitch, zoom);
 }));
 // Moving the slider stops the clock at the chosen moment of the orbit.
 document.getElementById('moment').addEventListener('input', onRunning(() => {
@@ -93,8 +98,8 @@ sideTabs.forEach((tab, index) => {
 });
 
 // After Escape: the program from its start again, in this page, with the lesson it had at its end
-// (page_lesson_state.js): type, scene, presets, moment, pause, split, tuning, camera and shader. The focus stays on the button and the mouse
-// stays free: the learner clicks the picture to capture it.
+// (page_lesson_state.js): type, scene, presets, moment, pause, split, tuning, camera and shader. The focus
+// stays on the button and the mouse stays free: the learner clicks the picture to capture it.
 document.getElementById('restart').addEventListener('click', () => {
     if (!Module.programEnded) {
         return;

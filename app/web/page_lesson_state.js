@@ -2,11 +2,12 @@
 // and kept across "Run again" with the shader the editor last built.
 'use strict';
 
-// The split's per-half exponents where the page has them (page_lobe.js); otherwise both halves use the
-// tuned exponent and setting them does nothing.
+// The split's per-half exponents where the page has them (page_lobe.js: the left half's is the tuned
+// exponent, the right half's its own number or the left's); otherwise both halves use the tuned exponent and
+// setting the right half's does nothing.
 function splitExponentsNow(exponent) {
     const halves = typeof splitExponents === 'function' ? splitExponents() : null;
-    return Array.isArray(halves) ? halves : halves ? [halves.left, halves.right] : [exponent, exponent];
+    return [halves?.left ?? exponent, halves?.right ?? exponent];
 }
 
 // An intensity as the program holds it in single precision, in the six digits its echo prints.
@@ -45,7 +46,7 @@ function lessonFields() {
     // The exponent is a power of two, its log within the slider's range; the intensities by the sliders'
     // tenths, within their range.
     const exponentLog = (value) => {
-        const log = Math.log2(value);
+        const log = typeof value === 'number' ? Math.log2(value) : Number.NaN;
         const [least, most] = facts.sliders.exponent;
         return Number.isInteger(log) && log >= least && log <= most ? log : null;
     };
@@ -59,6 +60,8 @@ function lessonFields() {
             pressKey(key);
         }
     };
+    const isRightExponent = (value) => value === null || (typeof value === 'number' && value > 0 &&
+                                                           Number.isFinite(value));
     const isCameraValue = (value) => typeof value === 'number' && Number.isFinite(value);
     return {
         type: [isType, 'a type from 1 to the type count', (value) => Module._pageSelectRenderingType(value)],
@@ -76,9 +79,13 @@ function lessonFields() {
         'split.rightType': [isType, 'a type from 1 to the type count', (value, state, record) =>
             Module._pageSplitView((record.split.on ?? state.split) ? 1 : 0, value)],
         'split.leftExponent': [(value) => exponentLog(value) !== null, 'a power of two in the slider\'s range',
-                               (value, state, record) => setHalves(value, record.split.rightExponent)],
-        'split.rightExponent': [(value) => exponentLog(value) !== null, 'a power of two in the slider\'s range',
-                                (value, state, record) => setHalves(record.split.leftExponent, value)],
+                               (value) => Module._pageSetTuning(0, exponentLog(value))],
+        'split.rightExponent': [isRightExponent, 'a positive number, or null to follow the left half',
+                                (value, state, record, pending) => {
+                                    if (typeof setSplitExponents === 'function') {
+                                        pending.push(setSplitExponents(undefined, value));
+                                    }
+                                }],
         'tuning.exponent': [(value) => exponentLog(value) !== null, 'a power of two in the slider\'s range',
                             (value) => Module._pageSetTuning(0, exponentLog(value))],
         // An intensity as given (the program's own single-precision value, when restored).
@@ -88,14 +95,6 @@ function lessonFields() {
         ...Object.fromEntries(['x', 'y', 'z', 'yaw', 'pitch', 'zoom'].map((name) => [
             'camera.' + name, [isCameraValue, 'a finite number', () => {}]])),
     };
-}
-
-// Both halves' exponents, each given or kept (the last one given wins when both are).
-function setHalves(left, right) {
-    if (typeof setSplitExponents === 'function') {
-        const [leftNow, rightNow] = splitExponentsNow(latestState.shininess);
-        setSplitExponents(left ?? leftNow, right ?? rightNow);
-    }
 }
 
 // The fields of a partial record as [path, value], one level into split, tuning and camera.
@@ -152,13 +151,15 @@ function setLessonState(partial) {
     }
     const state = latestState;
     const record = {split: {}, ...partial};
+    // What other parts of the page set and draw on their own (the split's right exponent).
+    const pending = [];
     // The pause before the moment: a moment set while the clock runs and then paused would move on by the
     // time between the two.
     const order = (path) => (path === 'paused' ? 0 : path === 'moment' ? 1 : 2);
     for (const [path, value] of given.sort((a, b) => order(a[0]) - order(b[0]))) {
-        fields[path][2](value, state, record);
+        fields[path][2](value, state, record, pending);
     }
-    return nextProgramState().then(lessonState);
+    return Promise.all([nextProgramState(), ...pending]).then(lessonState);
 }
 
 // ---- "Run again" with the lesson kept --------------------------------------------------------------------

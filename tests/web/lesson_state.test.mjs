@@ -3,6 +3,7 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {browserForTestFile} from './harness.mjs';
+import {awayFromStart as chosen} from './lesson_records.mjs';
 
 const browser = browserForTestFile();
 
@@ -13,19 +14,6 @@ function lessonState(page) {
 function setLessonState(page, partial) {
     return page.page.evaluate((given) => setLessonState(given), partial);
 }
-
-// A state in which every field differs from the one a run starts with.
-const chosen = {
-    type: 9,
-    cubes: true,
-    presets: true,
-    wireframe: true,
-    moment: 2.25,
-    paused: true,
-    split: {on: true, rightType: 4},
-    tuning: {exponent: 128, ambient: 0.3, diffuse: 0.6, specular: 0.2},
-    camera: {x: 0.5, y: 1.25, z: 4, yaw: 4.5, pitch: -0.25, zoom: 30},
-};
 
 // The camera in single precision, as the program keeps it.
 function asKept(camera) {
@@ -101,6 +89,9 @@ const refusals = [
     [{split: {rightType: 2.5}}, /split\.rightType=2\.5/],
     [{tuning: {exponent: 48}}, /tuning\.exponent=48/],
     [{tuning: {exponent: 512}}, /tuning\.exponent=512/],
+    [{tuning: {exponent: '8'}}, /tuning\.exponent="8"/],
+    [{split: {leftExponent: 3}}, /split\.leftExponent=3/],
+    [{split: {rightExponent: -1}}, /split\.rightExponent=-1 \(a positive number, or null/],
     [{tuning: {ambient: 1.5}}, /tuning\.ambient=1\.5/],
     [{tuning: {diffuse: 0}}, /tuning\.diffuse=0/],
     [{tuning: {specular: 0.45}}, /tuning\.specular=0\.45 \(tenths/],
@@ -127,7 +118,8 @@ test('setLessonState refuses what the controls cannot reach, names it, and sets 
     await page.page.focus('#canvas');
     await page.page.keyboard.press('Escape');
     await page.waitUntilEnded();
-    const ended = await page.page.evaluate(() => setLessonState({type: 2}).then(() => 'resolved', (error) => error.message));
+    const ended = await page.page.evaluate(
+        () => setLessonState({type: 2}).then(() => 'resolved', (error) => error.message));
     assert.match(ended, /not running/);
     assert.deepEqual(page.errors, []);
     await page.close();

@@ -4,6 +4,7 @@
 // work from the keyboard.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
+import {decodePng} from './harness.mjs';
 import {headfulBrowserForTestFile} from './real_input.mjs';
 
 const browser = headfulBrowserForTestFile();
@@ -196,13 +197,34 @@ test('every control works from the keyboard', async () => {
     await page.close();
 });
 
-test('"Lesson moment" by keyboard: cubes, paused at the gallery\'s moment', async () => {
+// The share of the picture the light's white block covers (its white pixels: no lit face comes near).
+async function markerShare(page) {
+    await page.waitForFrames(2);
+    const picture = decodePng(await page.canvasPng());
+    let white = 0;
+    for (let i = 0; i < picture.data.length; i += 4) {
+        white += Math.min(picture.data[i], picture.data[i + 1], picture.data[i + 2]) >= 250 ? 1 : 0;
+    }
+    return white / (picture.width * picture.height);
+}
+
+test('"Lesson moment" by keyboard: cubes, paused at the gallery\'s moment, the light\'s block clear of the picture',
+     async () => {
     const page = await runningPage();
+    // From the start's camera the block covers a tenth of the picture at that moment (a lit type: type 1
+    // draws no light).
+    await page.page.evaluate(() => setLessonState({type: 7, cubes: true, paused: true, moment: 0.6}));
+    const fromStart = await markerShare(page);
+    assert.ok(fromStart > 0.09, `the light's block covers ${fromStart} of the picture from the start's camera`);
+    await page.page.evaluate(() => setLessonState({cubes: false, paused: false}));
     await page.page.focus('#lesson-moment');
     await key(page, 'Return', 2);
     await page.page.waitForFunction(() => document.getElementById('time').textContent === '0.60 s' &&
                                           document.getElementById('toggle-S').getAttribute('aria-pressed') === 'true' &&
                                           document.getElementById('pause').getAttribute('aria-pressed') === 'true',
                                     {timeout: 60000});
+    const share = await markerShare(page);
+    assert.ok(share < 0.08, `the light's block covers ${share} of the lesson moment's picture`);
+    assert.deepEqual(page.errors, []);
     await page.close();
 });

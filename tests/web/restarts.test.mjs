@@ -3,6 +3,7 @@
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import {browserForTestFile, decodePng} from './harness.mjs';
+import {awayFromStart as lesson} from './lesson_records.mjs';
 
 const browser = browserForTestFile();
 // Each run's textures once counted against one budget for the whole page, which ran out after about 95.
@@ -60,18 +61,13 @@ test(`after ${restarts} runs again every texture loads, and Pause holds the pict
     await page.close();
 });
 
-// Every part of the lesson set away from where a run starts it, with an edited shader applied.
-const lesson = {
-    type: 8,
-    cubes: true,
-    presets: true,
-    wireframe: false,
-    moment: 3.5,
-    paused: true,
-    split: {on: true, rightType: 10},
-    tuning: {exponent: 8, ambient: 0.4, diffuse: 0.7, specular: 0.5},
-    camera: {x: -0.75, y: 0.5, z: 3.5, yaw: 4.9, pitch: -0.1, zoom: 38},
-};
+async function runningPage() {
+    const page = await browser.openPage();
+    await page.page.setViewport({width: 1400, height: 1000});
+    await page.waitUntilRunning();
+    await page.releasePointer();
+    return page;
+}
 
 async function applyEdit(page, edit) {
     await page.page.evaluate((from, to) => shaderViews.fragment.setText(appliedTexts.fragment.replace(from, to)),
@@ -83,10 +79,7 @@ async function applyEdit(page, edit) {
 
 test('"Run again" after Escape restores the lesson: every part of its state, the applied shader, the picture',
      async () => {
-         const page = await browser.openPage();
-         await page.page.setViewport({width: 1400, height: 1000});
-         await page.waitUntilRunning();
-         await page.releasePointer();
+         const page = await runningPage();
          // The colour's channels swapped: a picture no shipped type draws.
          await applyEdit(page, ['fragColour = vec4(colour, 1.0);', 'fragColour = vec4(colour.bgr, 1.0);']);
          const state = await page.page.evaluate((given) => setLessonState(given), lesson);
@@ -109,9 +102,7 @@ test('"Run again" after Escape restores the lesson: every part of its state, the
 
 test('"Run again" keeps a running clock running on from where it ended, and the shipped shader stays shipped',
      async () => {
-         const page = await browser.openPage();
-         await page.waitUntilRunning();
-         await page.releasePointer();
+         const page = await runningPage();
          await page.page.evaluate(() => setLessonState({type: 4, moment: 50}));
          await endAndRunAgain(page);
          const restored = await page.page.evaluate(() => lessonRestored);

@@ -174,7 +174,8 @@ test('the output shows a slider\'s echo lines as printed, each with the slider a
          await page.page.mouse.wheel({deltaY: -100});
          await page.page.keyboard.up('Shift');
          await linesAfterStart(page, 4);
-         assert.deepEqual((await outputLines(page)).at(-1), {text: echo.ambient('0.2') + '\n', note: null, drawn: null});
+         assert.deepEqual((await outputLines(page)).at(-1),
+                          {text: echo.ambient('0.2') + '\n', note: null, drawn: null});
          assert.deepEqual(page.errors, []);
          await page.close();
      });
