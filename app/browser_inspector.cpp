@@ -418,7 +418,8 @@ void drawVectors() {
     const D3 directions[vectorCount] = {e->mappedNormal, e->l, e->v, e->r, e->h};
     std::array<float, floatsPerVertex * vertexCount> vertices{};
     int quads = 0;
-    for (int i = 0; i < vectorCount; ++i) {
+    // V's square last, over the point where the other lines start.
+    for (const int i : {0, 1, 3, 4, 2}) {
         double ex = 0.0;
         double ey = 0.0;
         if (!projectToWindow(add(hit.position, scale(directions[i], vectorLength)), ex, ey)) {

@@ -173,6 +173,17 @@ for (const type of ['keydown', 'keypress', 'keyup']) {
         }
     }, true);
 }
+// The mode is the pane's: with another tab shown, a click on the picture captures the mouse again.
+const inspectorPane = document.getElementById('inspector-pane');
+new MutationObserver(() => {
+    if (inspectorPane.hidden && inspectMode) {
+        setInspectMode(false);
+    }
+}).observe(inspectorPane, {attributes: true, attributeFilter: ['hidden']});
+// An applied edit shows at the inspected pixel at once.
+if (typeof shaderAppliedListeners === 'object') {
+    shaderAppliedListeners.push(() => inspectedAt && programRunning() && Module._pageRemakeInspection());
+}
 window.addEventListener('resize', () => placeCross(Module.inspection ?? null));
 
 // ---- The panel ------------------------------------------------------------------------------------------
