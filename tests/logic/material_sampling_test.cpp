@@ -4,12 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "render/material_sampling.hpp"
 #include "render/pixel_equations.hpp"
 #include "render/scene_drawing.hpp"
 #include "tests/logic/global_state.hpp"
+#include "tests/support/material_image_paths.hpp"
+#include "tests/support/scoped_working_directory.hpp"
+#include "tests/support/scratch_directory.hpp"
 
 namespace {
 
@@ -106,6 +111,54 @@ TEST(MaterialSampling, TheLevelOfDetailIsLog2OfTheLongerStepInTexels) {
     EXPECT_NEAR(pixel::levelOfDetail(image, 0.0, 0.0, 0.0, 4.0 / 4), 2.0, 1e-12);
     EXPECT_NEAR(pixel::levelOfDetail(image, 3.0 / 8, 4.0 / 4, 0.0, 0.0), std::log2(5.0), 1e-12);
     EXPECT_LT(pixel::levelOfDetail(image, 0.5 / 8, 0.0, 0.0, 0.5 / 4), 0.0);
+}
+
+// The shipped images decoded again, as the page's inspector holds them: every one 512 x 512 with its ten
+// levels below, flipped as the textures are (the file's top row at t = 1).
+TEST(MaterialSampling, TheShippedImagesDecodeWithTheirChains) {
+    const ScopedWorkingDirectory inside(BRIGHTVALE_ASSETS_DIR);
+    const pixel::MaterialImageCopies images = pixel::decodeMaterialImages(16384);
+    for (const MipmappedImage& image : images) {
+        ASSERT_EQ(image.levels.size(), 10u);
+        EXPECT_EQ(image.levels[0].width, 512);
+        EXPECT_EQ(image.levels[9].width, 1);
+    }
+    // Four bytes a texel over each chain: the copies' whole cost.
+    EXPECT_EQ(pixel::heldBytes(images), 8u * 349525u * 4u);
+    // Set 2's leaf: transparent somewhere and opaque elsewhere, in its colour image and in its height alike.
+    const std::vector<unsigned char>& leaf = images[pixel::colour2].levels[0].rgba;
+    EXPECT_EQ(leaf, images[pixel::height2].levels[0].rgba);
+    bool clear = false;
+    bool opaque = false;
+    for (std::size_t i = 3; i < leaf.size(); i += 4) {
+        clear = clear || leaf[i] == 0;
+        opaque = opaque || leaf[i] == 255;
+    }
+    EXPECT_TRUE(clear && opaque);
+}
+
+// A missing, an empty and a corrupt image: each is left empty and reads as an incomplete texture, black; the
+// others load.
+TEST(MaterialSampling, ImagesThatFailToDecodeReadBlackAndTheRestLoad) {
+    const ScratchDirectory scratch("material-sampling");
+    namespace fs = std::filesystem;
+    fs::create_directories(scratch.path() / "resources");
+    for (const std::string& path : materialImageLoadPaths) {
+        fs::copy_file(fs::path(BRIGHTVALE_ASSETS_DIR) / path, scratch.path() / path,
+                      fs::copy_options::overwrite_existing);
+    }
+    fs::remove(scratch.path() / materialImageLoadPaths[1]);
+    scratch.write(materialImageLoadPaths[2], "");
+    scratch.write(materialImageLoadPaths[3], std::string("\x89PNG\r\n\x1a\n") + std::string(40, 'x'));
+    const ScopedWorkingDirectory inside(scratch.path());
+    const pixel::MaterialImageCopies images = pixel::decodeMaterialImages(16384);
+    for (int image = 0; image < pixel::materialImageCount; ++image) {
+        SCOPED_TRACE(materialImageLoadPaths[static_cast<std::size_t>(image)]);
+        const bool failed = image >= 1 && image <= 3;
+        EXPECT_EQ(images[static_cast<std::size_t>(image)].levels.empty(), failed);
+    }
+    const pixel::TexelRead read = pixel::sampleImage(images[pixel::ambient1], 0.25, 0.25, 1.0);
+    EXPECT_EQ(read.rgb, (pixel::D3{0.0, 0.0, 0.0}));
 }
 
 class SurfacePoints : public GlobalStateTest {};

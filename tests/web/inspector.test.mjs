@@ -73,7 +73,7 @@ test('the vectors N, L, V, R and H are drawn in their colours at the inspected p
     await inspectingCubes(page);
     await chooseType(page, 7);
     const before = await frame(page);
-    await clickPixel(page, litPixel);
+    const picked = await clickPixel(page, litPixel);
     const inspected = await frame(page);
     // The vectors are 0.4 world units long: within 130 pixels of the point here.
     for (const [name, rgb] of Object.entries(vectorColours)) {
@@ -84,11 +84,10 @@ test('the vectors N, L, V, R and H are drawn in their colours at the inspected p
         assert.equal(drawn.far, 0, `${name} is drawn only near the point`);
     }
     // V points at the eye: its square covers the point itself.
-    const at = 4 * (litPixel.y * inspected.width + litPixel.x);
+    const at = 4 * (picked.y * inspected.width + picked.x);
     assert.deepEqual([...inspected.data.subarray(at, at + 3)], vectorColours.V);
     // The GPU's pixel was read before the vectors were drawn over it: the surface's colour.
-    const record = await page.page.evaluate(() => Module.inspection);
-    assert.notDeepEqual(record.gpu, vectorColours.V);
+    assert.notDeepEqual(picked.gpu, vectorColours.V);
     await page.page.click('#inspect-clear');
     await page.page.waitForFunction(() => Module.inspection === null);
     assert.equal(unequalPixels(await frame(page), before), 0, 'cleared, the frame is the one before the pick');
@@ -150,5 +149,23 @@ test('at pixels spread over the cubes, every textured type\'s record is the GPU\
     }
     t.diagnostic(`more than 2 steps apart: ${apart.length} of ${sampled}: ${apart.join('; ')}`);
     assert.ok(apart.length <= sampled / 100, apart.join('\n'));
+    await page.close();
+});
+
+// In the split view each half's pixel is worked out as that half's type, and matches what the GPU drew.
+test('in the split view the record takes the type of the half the pixel lies in', async () => {
+    const page = await pausedCubes();
+    await inspectingCubes(page);
+    await chooseType(page, 6);
+    await page.page.select('#split-type', '7');
+    await page.page.click('#split');
+    await page.page.waitForFunction(() => document.getElementById('split').getAttribute('aria-pressed') === 'true');
+    await page.waitForFrames(2);
+    for (const [x, type] of [[390, 6], [410, 7]]) {
+        await page.page.evaluate((px) => inspectPixel(px, 300), x);
+        const record = await recordWithGpu(page, {x, y: 300});
+        assert.equal(record.type, type, `pixel (${x}, 300)`);
+        assert.ok(record.factors.specular > 0.2 && record.difference <= 2, `${record.colour} against ${record.gpu}`);
+    }
     await page.close();
 });

@@ -44,15 +44,19 @@ export async function chooseType(page, type) {
 }
 
 // A click on the picture at the program's buffer pixel, then the record once it carries the GPU's pixel.
+// The page's events carry whole CSS pixels (Chromium's) and the picture may be shown smaller than its
+// buffer: the pixel picked is the one under the event, within a pixel or two of the one meant.
 export async function clickPixel(page, {x, y}) {
     await page.page.evaluate(() => {
         Module.inspection = null;
     });
     const box = await (await page.page.$('#canvas')).boundingBox();
-    // The page's events carry whole CSS pixels: the first one within the pixel (the picture shown at its
-    // buffer's size, as the tests' viewport shows it).
     await page.page.mouse.click(Math.ceil(box.x + x * box.width / 800), Math.ceil(box.y + y * box.height / 600));
-    return recordWithGpu(page, {x, y});
+    await page.page.waitForFunction(() => Module.inspection?.gpu, {timeout: 60000});
+    const record = await page.page.evaluate(() => Module.inspection);
+    assert.ok(Math.abs(record.x - x) <= 2 && Math.abs(record.y - y) <= 2,
+              `the click at (${x}, ${y}) picked (${record.x}, ${record.y})`);
+    return record;
 }
 
 export async function recordWithGpu(page, {x, y}) {
