@@ -270,6 +270,21 @@ function showRecord(record) {
                                         record.gpu ? swatch(`rgb(${record.gpu.join(', ')})`, 'the GPU\'s pixel') : '',
                                         ' ', comparisonText(record));
     parts.push(comparison);
+    if (record.subject === 'object' && record.type >= 4) {
+        const specularName = record.type === 6 ? 'max(R\u00b7V, 0)' : 'max(N\u00b7H, 0)';
+        parts.push(table('Terms', [
+            row('ambient = light.ambient \u00d7 Ka', swatch(swatchColour(record.terms.ambient), 'ambient'),
+                inspectorVector(record.terms.ambient)),
+            row(`diffuse = light.diffuse \u00d7 Kd \u00d7 max(N\u00b7L, 0) = \u2026 \u00d7 ${inspectorNumber(record.factors.diffuse)}`,
+                swatch(swatchColour(record.terms.diffuse), 'diffuse'), inspectorVector(record.terms.diffuse)),
+            row(`specular = light.specular \u00d7 Ks \u00d7 ${specularName}^${inspectorNumber(record.exponent, 1)} = \u2026 \u00d7 ` +
+                    inspectorNumber(record.factors.specular, 4),
+                swatch(swatchColour(record.terms.specular), 'specular'), inspectorVector(record.terms.specular)),
+            row('sum', swatch(swatchColour(record.sum), 'sum'), inspectorVector(record.sum)),
+            row('final colour (bytes)', swatch(`rgb(${record.colour.join(', ')})`, 'final colour'),
+                inspectorBytes(record.colour)),
+        ]));
+    }
     if (record.subject !== 'background') {
         const vectors = [['position', record.position], ['N', record.normal]];
         if (record.mappedNormal) {
@@ -300,21 +315,6 @@ function showRecord(record) {
             row('Ks', swatch(swatchColour(record.ks), 'Ks'), inspectorVector(record.ks)),
             row('exponent', '', `${inspectorNumber(record.exponent, 1)} (material shininess ${inspectorNumber(m.shininess, 1)})`),
         ]));
-        if (record.type >= 4) {
-            const specularName = record.type === 6 ? 'max(R\u00b7V, 0)' : 'max(N\u00b7H, 0)';
-            parts.push(table('Terms', [
-                row('ambient = light.ambient \u00d7 Ka', swatch(swatchColour(record.terms.ambient), 'ambient'),
-                    inspectorVector(record.terms.ambient)),
-                row(`diffuse = light.diffuse \u00d7 Kd \u00d7 max(N\u00b7L, 0) = \u2026 \u00d7 ${inspectorNumber(record.factors.diffuse)}`,
-                    swatch(swatchColour(record.terms.diffuse), 'diffuse'), inspectorVector(record.terms.diffuse)),
-                row(`specular = light.specular \u00d7 Ks \u00d7 ${specularName}^${inspectorNumber(record.exponent, 1)} = \u2026 \u00d7 ` +
-                        inspectorNumber(record.factors.specular, 4),
-                    swatch(swatchColour(record.terms.specular), 'specular'), inspectorVector(record.terms.specular)),
-                row('sum', swatch(swatchColour(record.sum), 'sum'), inspectorVector(record.sum)),
-                row('final colour (bytes)', swatch(`rgb(${record.colour.join(', ')})`, 'final colour'),
-                    inspectorBytes(record.colour)),
-            ]));
-        }
     }
     inspectRecord.replaceChildren(...parts);
 }

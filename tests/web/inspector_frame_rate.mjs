@@ -1,50 +1,53 @@
 // The pixel inspector's cost to the page's frame rate, in headless Chromium (WebGL 2 on SwiftShader): a
 // benchmark, not a test.
-//   node tests/web/inspector_frame_rate.mjs [--other=DIR] [--types=LIST] [--rounds=N] [--span=SECONDS]
+//   node tests/web/inspector_frame_rate.mjs [--other=DIR] [--types=LIST] [--rounds=N] [--frames=N]
 // Closed: this build's page against the page built in DIR (another build-web/test-page, such as the one the
-// inspector's parent commit makes), both without an inspection, one page load at a time, alternating A B
-// then B A each round. Open: in one load of this build's page, the picture running on cubes with a pixel
+// inspector's parent commit makes), both without an inspection and the scene at the gallery's moment (0.6 s),
+// one page load at a time, alternating A B then B A each round. Open: in one load of this build's page, the picture running on cubes with a pixel
 // inspected (the record made again as it runs, the vectors drawn each frame) against the same load with the
 // inspection cleared, alternating within each round.
+import {parseArgs} from 'node:util';
 import {ProgramPage, launchBrowser, serveRunDirectory, testPageDir} from './harness.mjs';
 
-const options = {other: '', types: '6,7,11', rounds: 4, span: 2};
-for (const argument of process.argv.slice(2)) {
-    const [, name, value] = /^--(\w+)=(.*)$/.exec(argument) ?? [];
-    if (!(name in options)) {
-        console.error(`inspector_frame_rate: unknown option ${argument}`);
-        process.exit(2);
-    }
-    options[name] = typeof options[name] === 'number' ? Number(value) : value;
-}
+const {values} = parseArgs({options: {other: {type: 'string', default: ''}, types: {type: 'string', default: '6,7,11'},
+                                      rounds: {type: 'string', default: '4'}, frames: {type: 'string', default: '30'}}});
+const options = {...values, rounds: Number(values.rounds), frames: Number(values.frames)};
 const types = options.types.split(',').map(Number);
 
-const median = (values) => {
+// The middle of the values and their least and greatest.
+function summary(values) {
     const sorted = [...values].sort((a, b) => a - b);
-    const middle = Math.floor(sorted.length / 2);
-    return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-};
-const spread = (values) => `${Math.min(...values).toFixed(1)}–${Math.max(...values).toFixed(1)}`;
-
-function framesPerSecond(page, seconds) {
-    return page.page.evaluate((span) => new Promise((resolve) => {
-        requestAnimationFrame((start) => {
-            const first = Module.framesDrawn;
-            const tick = (now) => {
-                if (now - start >= span * 1000) {
-                    resolve(((Module.framesDrawn - first) * 1000) / (now - start));
-                } else {
-                    requestAnimationFrame(tick);
-                }
-            };
-            requestAnimationFrame(tick);
-        });
-    }), seconds);
+    const half = sorted.length >> 1;
+    const middle = sorted.length % 2 === 1 ? sorted[half] : (sorted[half - 1] + sorted[half]) / 2;
+    return {middle, range: `${sorted[0].toFixed(1)}–${sorted.at(-1).toFixed(1)}`};
 }
 
-// A page of the build at url, running on cubes with the type chosen.
-async function cubesPage(browser, url, type) {
-    const page = await ProgramPage.open(browser, url);
+// The program's frames per second over the next `count` frames it draws.
+function framesPerSecond(page, count) {
+    return page.page.evaluate((frames) => new Promise((resolve) => {
+        const first = Module.framesDrawn;
+        const start = performance.now();
+        const poll = () => {
+            if (Module.framesDrawn >= first + frames) {
+                resolve(((Module.framesDrawn - first) * 1000) / (performance.now() - start));
+            } else {
+                requestAnimationFrame(poll);
+            }
+        };
+        requestAnimationFrame(poll);
+    }), count);
+}
+
+// One row of the table: the two builds' or states' rates and their ratio.
+function row(label, a, b, extra = '') {
+    const [sa, sb] = [summary(a), summary(b)];
+    return `| ${label} | ${sa.middle.toFixed(1)} | ${sa.range} | ${sb.middle.toFixed(1)} | ${sb.range} | ` +
+           `${(sa.middle / sb.middle).toFixed(3)} |${extra}`;
+}
+
+// A page of the build at url on cubes with the type chosen: its scene at one moment (hooks.clock) or running.
+async function cubesPage(browser, url, type, hooks = {}) {
+    const page = await ProgramPage.open(browser, url, hooks);
     await page.waitUntilRunning();
     await page.releasePointer();
     await page.page.focus('#canvas');
@@ -58,7 +61,7 @@ async function cubesPage(browser, url, type) {
 const browser = await launchBrowser();
 const here = await serveRunDirectory(testPageDir);
 console.log(`Inspector frame rate, Chromium ${await browser.version()}, WebGL 2 on SwiftShader, 60 Hz pacing; ` +
-            `${options.rounds} rounds of ${options.span} s spans; the picture running, on cubes`);
+            `${options.rounds} rounds of ${options.frames} frames, on cubes`);
 
 if (options.other) {
     const other = await serveRunDirectory(options.other);
@@ -68,13 +71,12 @@ if (options.other) {
         const rates = {A: [], B: []};
         for (let round = 0; round < options.rounds; ++round) {
             for (const which of round % 2 === 0 ? ['A', 'B'] : ['B', 'A']) {
-                const page = await cubesPage(browser, which === 'A' ? here.url : other.url, type);
-                rates[which].push(await framesPerSecond(page, options.span));
+                const page = await cubesPage(browser, which === 'A' ? here.url : other.url, type, {clock: 0.6});
+                rates[which].push(await framesPerSecond(page, options.frames));
                 await page.close();
             }
         }
-        console.log(`| ${type} | ${median(rates.A).toFixed(1)} | ${spread(rates.A)} | ${median(rates.B).toFixed(1)} | ` +
-                    `${spread(rates.B)} | ${(median(rates.A) / median(rates.B)).toFixed(3)} |`);
+        console.log(row(type, rates.A, rates.B));
     }
     other.server.close();
 }
@@ -101,12 +103,11 @@ for (const type of types) {
             }
             await page.waitForFrames(5);
             const before = await page.page.evaluate(() => window.recordsMade);
-            rates[which].push(await framesPerSecond(page, options.span));
+            rates[which].push(await framesPerSecond(page, options.frames));
             records += which === 'A' ? (await page.page.evaluate(() => window.recordsMade)) - before : 0;
         }
     }
-    console.log(`| ${type} | ${median(rates.A).toFixed(1)} | ${spread(rates.A)} | ${median(rates.B).toFixed(1)} | ` +
-                `${spread(rates.B)} | ${(median(rates.A) / median(rates.B)).toFixed(3)} | ${records} |`);
+    console.log(row(type, rates.A, rates.B, ` ${records} |`));
     await page.close();
 }
 await browser.close();
