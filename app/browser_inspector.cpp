@@ -3,7 +3,6 @@
 
 #include <glad/gl.h>
 
-#include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
