@@ -3,15 +3,16 @@
 
 #include <glad/gl.h>
 
-#include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/browser_page.hpp"
 #include "app/startup.hpp"
@@ -131,6 +132,16 @@ struct RecordText {
         key(name);
         text += "null";
     }
+    // A record of named numbers, or of named vectors.
+    template <typename Value>
+    void group(const char* name, std::initializer_list<std::pair<const char*, Value>> members) {
+        key(name);
+        text += '{';
+        for (const auto& [member, value] : members) {
+            field(member, value);
+        }
+        text += '}';
+    }
 };
 
 std::array<int, 3> toBytes(const D3& c) {
@@ -196,27 +207,26 @@ std::string recordOf(const pixel::PixelEquation& e, const pixel::PixelScene& sce
         r.field("R", e.r);
         r.field("H", e.h);
         r.field("lightReaches", e.lightReaches ? 1.0 : 0.0);
-        r.key("dots");
-        r.raw("{");
-        r.field("NL", e.nDotL);
-        r.field("RV", e.rDotV);
-        r.field("NH", e.nDotH);
-        r.raw("}");
+        r.group<double>("dots", {{"NL", e.nDotL}, {"RV", e.rDotV}, {"NH", e.nDotH}});
     }
+    struct Angle {
+        const char* name;
+        const D3& a;
+        const D3& b;
+    };
+    const Angle angles[] = {{"NL", e.mappedNormal, e.l},
+                            {"NV", e.mappedNormal, e.v},
+                            {"RV", e.r, e.v},
+                            {"NH", e.mappedNormal, e.h},
+                            {"LV", e.l, e.v}};
     r.key("angles");
     r.raw("{");
-    if (lit) {
-        r.field("NL", degreesBetween(e.mappedNormal, e.l));
-        r.field("NV", degreesBetween(e.mappedNormal, e.v));
-        r.field("RV", degreesBetween(e.r, e.v));
-        r.field("NH", degreesBetween(e.mappedNormal, e.h));
-        r.field("LV", degreesBetween(e.l, e.v));
-    } else {
-        r.null("NL");
-        r.null("NV");
-        r.null("RV");
-        r.null("NH");
-        r.null("LV");
+    for (const Angle& angle : angles) {
+        if (lit) {
+            r.field(angle.name, degreesBetween(angle.a, angle.b));
+        } else {
+            r.null(angle.name);
+        }
     }
     r.raw("}");
     r.key("texels");
@@ -237,17 +247,8 @@ std::string recordOf(const pixel::PixelEquation& e, const pixel::PixelScene& sce
         r.field("ka", e.ka);
         r.field("kd", e.kd);
         r.field("ks", e.ks);
-        r.key("factors");
-        r.raw("{");
-        r.field("diffuse", e.diffuseFactor);
-        r.field("specular", e.specularFactor);
-        r.raw("}");
-        r.key("terms");
-        r.raw("{");
-        r.field("ambient", e.ambient);
-        r.field("diffuse", e.diffuse);
-        r.field("specular", e.specular);
-        r.raw("}");
+        r.group<double>("factors", {{"diffuse", e.diffuseFactor}, {"specular", e.specularFactor}});
+        r.group<D3>("terms", {{"ambient", e.ambient}, {"diffuse", e.diffuse}, {"specular", e.specular}});
         r.field("sum", e.colour);
     }
     r.field("colour", colour);
@@ -418,7 +419,8 @@ void drawVectors() {
     const D3 directions[vectorCount] = {e->mappedNormal, e->l, e->v, e->r, e->h};
     std::array<float, floatsPerVertex * vertexCount> vertices{};
     int quads = 0;
-    for (int i = 0; i < vectorCount; ++i) {
+    // V's square last, over the point where the other lines start.
+    for (const int i : {0, 1, 3, 4, 2}) {
         double ex = 0.0;
         double ey = 0.0;
         if (!projectToWindow(add(hit.position, scale(directions[i], vectorLength)), ex, ey)) {

@@ -23,13 +23,15 @@ const vectorLegend = [
     ['H', 'Blinn-Phong\'s half vector, normalize(L + V)', '#1aff40'],
 ];
 
+const inspectedCanvas = document.getElementById('canvas');
 const inspectModeButton = document.getElementById('inspect-mode');
 const inspectRecord = document.getElementById('inspect-record');
 const inspectCross = document.createElement('div');
 inspectCross.id = 'inspect-cross';
 inspectCross.hidden = true;
 inspectCross.setAttribute('aria-hidden', 'true');
-document.getElementById('picture').append(inspectCross);
+const inspectedPicture = document.getElementById('picture');
+inspectedPicture.append(inspectCross);
 
 let inspectMode = false;
 let crossAt = {x: inspectedBuffer.width / 2, y: inspectedBuffer.height / 2};
@@ -42,11 +44,11 @@ fetch('rendering_types.json').then((response) => (response.ok ? response.json() 
     inspectorTypeNames = Object.fromEntries(types.map((entry) => [entry.type, entry.name]));
 }).catch(() => {});
 
-function programRunning() {
+function inspectorProgramRunning() {
     return Module.framesDrawn > 0 && !Module.programEnded;
 }
 
-function picturePaused() {
+function inspectorPicturePaused() {
     if (typeof lessonState === 'function') {
         return lessonState().paused;
     }
@@ -56,7 +58,7 @@ function picturePaused() {
 // Inspects the program's buffer pixel (x from the left, y from the top): the record from the equations at
 // once (its gpu null), then again with the GPU's pixel once the next frame is drawn.
 function inspectPixel(x, y) {
-    if (!programRunning()) {
+    if (!inspectorProgramRunning()) {
         return null;
     }
     x = Math.min(Math.max(Math.floor(x), 0), inspectedBuffer.width - 1);
@@ -71,7 +73,7 @@ function clearInspection() {
     inspectedAt = null;
     clearTimeout(remakeTimer);
     remakeTimer = null;
-    if (programRunning()) {
+    if (inspectorProgramRunning()) {
         Module._pageClearInspection();
     } else {
         Module.onInspection(null);
@@ -79,10 +81,10 @@ function clearInspection() {
 }
 
 Module.onInspection = (record) => {
-    if (record?.gpu && !picturePaused() && programRunning() && remakeTimer === null) {
+    if (record?.gpu && !inspectorPicturePaused() && inspectorProgramRunning() && remakeTimer === null) {
         remakeTimer = setTimeout(() => {
             remakeTimer = null;
-            if (inspectedAt && programRunning()) {
+            if (inspectedAt && inspectorProgramRunning()) {
                 Module._pageRemakeInspection();
             }
         }, remakeMilliseconds);
@@ -117,37 +119,36 @@ function placeCross(record) {
     if (!at) {
         return;
     }
-    const box = canvas.getBoundingClientRect();
-    const picture = document.getElementById('picture').getBoundingClientRect();
-    inspectCross.style.left = `${box.left - picture.left + (at.x + 0.5) * box.width / inspectedBuffer.width}px`;
-    inspectCross.style.top = `${box.top - picture.top + (at.y + 0.5) * box.height / inspectedBuffer.height}px`;
+    const box = inspectedCanvas.getBoundingClientRect();
+    const frame = inspectedPicture.getBoundingClientRect();
+    inspectCross.style.left = `${box.left - frame.left + (at.x + 0.5) * box.width / inspectedBuffer.width}px`;
+    inspectCross.style.top = `${box.top - frame.top + (at.y + 0.5) * box.height / inspectedBuffer.height}px`;
 }
 
 inspectModeButton.addEventListener('click', () => {
     setInspectMode(!inspectMode);
     if (inspectMode) {
         // The cross is moved in the picture.
-        canvas.focus({preventScroll: true});
+        inspectedCanvas.focus({preventScroll: true});
     }
 });
 document.getElementById('inspect-clear').addEventListener('click', () => clearInspection());
 
 // Before the picture's own listeners (the capture of the mouse, the program's keys).
-const picture = document.getElementById('picture');
-picture.addEventListener('click', (event) => {
-    if (!inspectMode || event.target !== canvas) {
+inspectedPicture.addEventListener('click', (event) => {
+    if (!inspectMode || event.target !== inspectedCanvas) {
         return;
     }
     event.stopPropagation();
-    const box = canvas.getBoundingClientRect();
+    const box = inspectedCanvas.getBoundingClientRect();
     inspectPixel((event.clientX - box.left) * inspectedBuffer.width / box.width,
                  (event.clientY - box.top) * inspectedBuffer.height / box.height);
 }, true);
 
 const crossSteps = {ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1]};
 for (const type of ['keydown', 'keypress', 'keyup']) {
-    picture.addEventListener(type, (event) => {
-        if (!inspectMode || event.target !== canvas) {
+    inspectedPicture.addEventListener(type, (event) => {
+        if (!inspectMode || event.target !== inspectedCanvas) {
             return;
         }
         const step = crossSteps[event.key];
@@ -172,6 +173,17 @@ for (const type of ['keydown', 'keypress', 'keyup']) {
             setInspectMode(false);
         }
     }, true);
+}
+// The mode is the pane's: with another tab shown, a click on the picture captures the mouse again.
+const inspectorPane = document.getElementById('inspector-pane');
+new MutationObserver(() => {
+    if (inspectorPane.hidden && inspectMode) {
+        setInspectMode(false);
+    }
+}).observe(inspectorPane, {attributes: true, attributeFilter: ['hidden']});
+// An applied edit shows at the inspected pixel at once.
+if (typeof shaderAppliedListeners === 'object') {
+    shaderAppliedListeners.push(() => inspectedAt && inspectorProgramRunning() && Module._pageRemakeInspection());
 }
 window.addEventListener('resize', () => placeCross(Module.inspection ?? null));
 
@@ -202,16 +214,16 @@ function inspectorElement(tag, attributes, ...children) {
 }
 // Set through the element's style, which the page's content security policy allows (a style attribute it
 // refuses).
-function swatch(css, label) {
+function inspectorSwatch(css, label) {
     const element = inspectorElement('span', {'class': 'inspect-swatch', 'role': 'img', 'aria-label': label});
     element.style.background = css;
     return element;
 }
-function row(...cells) {
+function inspectorRow(...cells) {
     return inspectorElement('tr', {}, ...cells.map((cell, index) => inspectorElement(index === 0 ? 'th' : 'td', {},
                                                                                             cell)));
 }
-function table(caption, rows) {
+function inspectorTable(caption, rows) {
     return inspectorElement('table', {'class': 'inspect-table'}, inspectorElement('caption', {}, caption), ...rows);
 }
 
@@ -255,60 +267,60 @@ function showRecord(record) {
     }
     const parts = [inspectorElement('p', {'id': 'inspect-subject'}, subjectText(record))];
     const comparison = inspectorElement('p', {'id': 'inspect-comparison'},
-                                        swatch(`rgb(${record.colour.join(', ')})`, 'the equations\' colour'),
-                                        record.gpu ? swatch(`rgb(${record.gpu.join(', ')})`, 'the GPU\'s pixel') : '',
+                                        inspectorSwatch(`rgb(${record.colour.join(', ')})`, 'the equations\' colour'),
+                                        record.gpu ? inspectorSwatch(`rgb(${record.gpu.join(', ')})`, 'the GPU\'s pixel') : '',
                                         ' ', comparisonText(record));
     parts.push(comparison);
+    if (record.subject === 'object' && record.type >= 4) {
+        const specularName = record.type === 6 ? 'max(R\u00b7V, 0)' : 'max(N\u00b7H, 0)';
+        parts.push(inspectorTable('Terms', [
+            inspectorRow('ambient = light.ambient \u00d7 Ka', inspectorSwatch(swatchColour(record.terms.ambient), 'ambient'),
+                inspectorVector(record.terms.ambient)),
+            inspectorRow(`diffuse = light.diffuse \u00d7 Kd \u00d7 max(N\u00b7L, 0) = \u2026 \u00d7 ${inspectorNumber(record.factors.diffuse)}`,
+                inspectorSwatch(swatchColour(record.terms.diffuse), 'diffuse'), inspectorVector(record.terms.diffuse)),
+            inspectorRow(`specular = light.specular \u00d7 Ks \u00d7 ${specularName}^${inspectorNumber(record.exponent, 1)} = \u2026 \u00d7 ` +
+                    inspectorNumber(record.factors.specular, 4),
+                inspectorSwatch(swatchColour(record.terms.specular), 'specular'), inspectorVector(record.terms.specular)),
+            inspectorRow('sum', inspectorSwatch(swatchColour(record.sum), 'sum'), inspectorVector(record.sum)),
+            inspectorRow('final colour (bytes)', inspectorSwatch(`rgb(${record.colour.join(', ')})`, 'final colour'),
+                inspectorBytes(record.colour)),
+        ]));
+    }
     if (record.subject !== 'background') {
         const vectors = [['position', record.position], ['N', record.normal]];
         if (record.mappedNormal) {
             vectors.push(['N (mapped)', record.mappedNormal]);
         }
         vectors.push(['L', record.L], ['V', record.V], ['R', record.R], ['H', record.H]);
-        parts.push(table('Vectors (world space, unit length)',
-                         vectors.map(([name, v]) => row(name, inspectorVector(v)))));
+        parts.push(inspectorTable('Vectors (world space, unit length)',
+                         vectors.map(([name, v]) => inspectorRow(name, inspectorVector(v)))));
         const angles = record.angles;
         if (angles.RV !== null) {
-            parts.push(table('Angles (degrees)', [
-                row('N and L', inspectorNumber(angles.NL, 1), `N\u00b7L = ${inspectorNumber(record.dots.NL)}`),
-                row('R and V (Phong)', inspectorNumber(angles.RV, 1), `R\u00b7V = ${inspectorNumber(record.dots.RV)}`),
-                row('N and H (Blinn-Phong)', inspectorNumber(angles.NH, 1), `N\u00b7H = ${inspectorNumber(record.dots.NH)}`),
-                row('N and V', inspectorNumber(angles.NV, 1), ''),
+            parts.push(inspectorTable('Angles (degrees)', [
+                inspectorRow('N and L', inspectorNumber(angles.NL, 1), `N\u00b7L = ${inspectorNumber(record.dots.NL)}`),
+                inspectorRow('R and V (Phong)', inspectorNumber(angles.RV, 1), `R\u00b7V = ${inspectorNumber(record.dots.RV)}`),
+                inspectorRow('N and H (Blinn-Phong)', inspectorNumber(angles.NH, 1), `N\u00b7H = ${inspectorNumber(record.dots.NH)}`),
+                inspectorRow('N and V', inspectorNumber(angles.NV, 1), ''),
             ]));
         }
     }
     if (record.texels.length > 0) {
-        parts.push(table('Texels read', record.texels.map((t) => row(
-            `${t.image} (${t.role})`, swatch(swatchColour(t.rgb), t.role), `${inspectorVector(t.rgb)} a ${inspectorNumber(t.alpha)}`))));
+        parts.push(inspectorTable('Texels read', record.texels.map((t) => inspectorRow(
+            `${t.image} (${t.role})`, inspectorSwatch(swatchColour(t.rgb), t.role), `${inspectorVector(t.rgb)} a ${inspectorNumber(t.alpha)}`))));
     }
     if (record.subject === 'object') {
         const m = record.material;
-        parts.push(table('Material values', [
-            row('Ka', swatch(swatchColour(record.ka), 'Ka'), inspectorVector(record.ka)),
-            row('Kd', swatch(swatchColour(record.kd), 'Kd'), inspectorVector(record.kd)),
-            row('Ks', swatch(swatchColour(record.ks), 'Ks'), inspectorVector(record.ks)),
-            row('exponent', '', `${inspectorNumber(record.exponent, 1)} (material shininess ${inspectorNumber(m.shininess, 1)})`),
+        parts.push(inspectorTable('Material values', [
+            inspectorRow('Ka', inspectorSwatch(swatchColour(record.ka), 'Ka'), inspectorVector(record.ka)),
+            inspectorRow('Kd', inspectorSwatch(swatchColour(record.kd), 'Kd'), inspectorVector(record.kd)),
+            inspectorRow('Ks', inspectorSwatch(swatchColour(record.ks), 'Ks'), inspectorVector(record.ks)),
+            inspectorRow('exponent', '', `${inspectorNumber(record.exponent, 1)} (material shininess ${inspectorNumber(m.shininess, 1)})`),
         ]));
-        if (record.type >= 4) {
-            const specularName = record.type === 6 ? 'max(R\u00b7V, 0)' : 'max(N\u00b7H, 0)';
-            parts.push(table('Terms', [
-                row('ambient = light.ambient \u00d7 Ka', swatch(swatchColour(record.terms.ambient), 'ambient'),
-                    inspectorVector(record.terms.ambient)),
-                row(`diffuse = light.diffuse \u00d7 Kd \u00d7 max(N\u00b7L, 0) = \u2026 \u00d7 ${inspectorNumber(record.factors.diffuse)}`,
-                    swatch(swatchColour(record.terms.diffuse), 'diffuse'), inspectorVector(record.terms.diffuse)),
-                row(`specular = light.specular \u00d7 Ks \u00d7 ${specularName}^${inspectorNumber(record.exponent, 1)} = \u2026 \u00d7 ` +
-                        inspectorNumber(record.factors.specular, 4),
-                    swatch(swatchColour(record.terms.specular), 'specular'), inspectorVector(record.terms.specular)),
-                row('sum', swatch(swatchColour(record.sum), 'sum'), inspectorVector(record.sum)),
-                row('final colour (bytes)', swatch(`rgb(${record.colour.join(', ')})`, 'final colour'),
-                    inspectorBytes(record.colour)),
-            ]));
-        }
     }
     inspectRecord.replaceChildren(...parts);
 }
 
 document.getElementById('inspect-legend').replaceChildren(...vectorLegend.map(([name, what, colour]) =>
-    inspectorElement('li', {}, swatch(colour, name), ` ${name}: ${what}`)));
+    inspectorElement('li', {}, inspectorSwatch(colour, name), ` ${name}: ${what}`)));
 setInspectMode(false);
 showRecord(null);
