@@ -459,6 +459,11 @@ void inspectDrawnFrame() {
     if (!inspection.active) {
         return;
     }
+    // The squares became cubes or back: the point is taken again from the same pixel.
+    if (inspection.toggleS != inputFlags.toggleS) {
+        anchorAt(inspection.x, inspection.y);
+        inspection.readBack = true;
+    }
     if (inspection.readBack) {
         inspection.readBack = false;
         // Before the vectors are drawn over it, from the frame the page is about to show.

@@ -88,8 +88,20 @@ test('the vectors N, L, V, R and H are drawn in their colours at the inspected p
     assert.deepEqual([...inspected.data.subarray(at, at + 3)], vectorColours.V);
     // The GPU's pixel was read before the vectors were drawn over it: the surface's colour.
     assert.notDeepEqual(picked.gpu, vectorColours.V);
+    // Squares in place of the cubes: the record is made again at the same pixel, of what shows there now.
+    await page.page.evaluate(() => {
+        Module.inspection = null;
+    });
+    await page.page.click('#toggle-S');
+    await page.page.waitForFunction(() => Module.inspection?.gpu);
+    const squares = await page.page.evaluate(() => Module.inspection);
+    assert.deepEqual([squares.x, squares.y], [picked.x, picked.y]);
+    assert.notEqual(squares.shape, 'cube');
+    assert.ok(squares.difference <= 2, `${squares.colour} against ${squares.gpu}`);
     await page.page.click('#inspect-clear');
     await page.page.waitForFunction(() => Module.inspection === null);
+    await page.page.click('#toggle-S');
+    await page.page.waitForFunction(() => document.getElementById('toggle-S').getAttribute('aria-pressed') === 'true');
     assert.equal(unequalPixels(await frame(page), before), 0, 'cleared, the frame is the one before the pick');
     assert.deepEqual(page.errors, []);
     await page.close();
