@@ -285,6 +285,7 @@ pixel::PixelScene pagePixelScene(int x) {
     // The halves split the buffer as drawPageFrame's scissor does.
     if (page.split.on && x >= raycast::windowWidth / 2) {
         scene.renderingType = page.split.rightType;
+        scene.shininess = rightHalfExponent();
     }
     return scene;
 }

@@ -3,11 +3,12 @@
 'use strict';
 
 // The split's per-half exponents where the page has them (page_lobe.js: the left half's is the tuned
-// exponent, the right half's its own number or the left's); otherwise both halves use the tuned exponent and
-// setting the right half's does nothing.
+// exponent, the right half's its own number, or null while it follows the left's); otherwise both halves use
+// the tuned exponent and setting the right half's does nothing.
 function splitExponentsNow(exponent) {
     const halves = typeof splitExponents === 'function' ? splitExponents() : null;
-    return [halves?.left ?? exponent, halves?.right ?? exponent];
+    // A right half that follows the left is null, so that a restored lesson follows it too.
+    return [halves?.left ?? exponent, halves?.own ? halves.right : null];
 }
 
 // An intensity as the program holds it in single precision, in the six digits its echo prints.

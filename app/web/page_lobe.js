@@ -188,8 +188,9 @@ document.getElementById('lobe-match').addEventListener('click', onRunning(() => 
 // exponent, at the slider's nearest step; the right one a number of its own, or null to follow the left.
 const splitExponentWaiters = [];
 function splitExponents() {
-    return splitHalves ? {left: splitHalves.leftExponent, right: splitHalves.rightExponent}
-                       : {left: null, right: null};
+    return splitHalves ? {left: splitHalves.leftExponent, right: splitHalves.rightExponent,
+                          own: splitHalves.ownExponent}
+                       : {left: null, right: null, own: false};
 }
 function setSplitExponents(left, right) {
     return new Promise((resolve, reject) => {
@@ -218,7 +219,12 @@ function setSplitExponents(left, right) {
             Module._pageSplitExponent(right);
             wantedRight = Math.fround(right);
         }
-        const drawn = (halves) => halves.leftExponent === wantedLeft && halves.rightExponent === wantedRight;
+        // Only what was given is waited for: a half left out may change meanwhile (the tuned exponent set
+        // beside this call, say), and a wait on its old value would never end.
+        const drawn = (halves) => (left === undefined || left === null || halves.leftExponent === wantedLeft) &&
+                                  (right === undefined ? true
+                                   : right === null ? !halves.ownExponent
+                                                    : halves.ownExponent && halves.rightExponent === wantedRight);
         if (drawn(splitHalves)) {
             resolve(splitExponents());
         } else {

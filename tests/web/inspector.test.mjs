@@ -179,5 +179,14 @@ test('in the split view the record takes the type of the half the pixel lies in'
         assert.equal(record.type, type, `pixel (${x}, 300)`);
         assert.ok(record.factors.specular > 0.2 && record.difference <= 2, `${record.colour} against ${record.gpu}`);
     }
+    // The right half at an exponent of its own: its pixel is worked out at that exponent, the left's at the
+    // tuned one.
+    await page.page.evaluate(() => setSplitExponents(undefined, 8));
+    for (const [x, exponent] of [[390, 32], [410, 8]]) {
+        await page.page.evaluate((px) => inspectPixel(px, 300), x);
+        const record = await recordWithGpu(page, {x, y: 300});
+        assert.equal(record.exponent, exponent, `pixel (${x}, 300)`);
+        assert.ok(record.difference <= 2, `${record.colour} against ${record.gpu}`);
+    }
     await page.close();
 });

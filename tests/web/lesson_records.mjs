@@ -8,7 +8,7 @@ export const awayFromStart = {
     wireframe: true,
     moment: 2.25,
     paused: true,
-    split: {on: true, rightType: 4},
+    split: {on: true, rightType: 4, rightExponent: 129.5},
     tuning: {exponent: 128, ambient: 0.3, diffuse: 0.6, specular: 0.2},
     camera: {x: 0.5, y: 1.25, z: 4, yaw: 4.5, pitch: -0.25, zoom: 30},
 };

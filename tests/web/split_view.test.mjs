@@ -241,7 +241,7 @@ test('the right half\'s own exponent changes the right half alone, and "As left"
 
     // The slider moves the left half; the right keeps its own exponent.
     await page.page.evaluate(() => setSplitExponents(128));
-    assert.deepEqual(await page.page.evaluate(() => splitExponents()), {left: 128, right: 8});
+    assert.deepEqual(await page.page.evaluate(() => splitExponents()), {left: 128, right: 8, own: true});
     const leftMoved = await frame(page);
     assert.equal(unequalPixels(half(leftMoved, 'right'), half(atEight, 'right')), 0, 'the right half stays');
     assert.ok(differingPixels(half(leftMoved, 'left'), half(atEight, 'left')) > 100);
