@@ -295,8 +295,8 @@ bool followedPoint(SurfaceHit& hit, double& wx, double& wy) {
     return projectToWindow(hit.position, wx, wy);
 }
 
-// The overlay's GL objects, made in the run's context at the first frame that needs them; a new run's
-// context has none of them, and they are made again there.
+// The overlay's GL objects, made in the run's context at the first frame that needs them and deleted as
+// the run ends (releaseInspectorOverlay); a new run makes them again.
 struct OverlayGl {
     GLuint program = 0;
     GLuint vertexArray = 0;
@@ -473,6 +473,15 @@ void inspectDrawnFrame() {
         writeRecord(gpu);
     }
     drawVectors();
+}
+
+void releaseInspectorOverlay() {
+    if (overlay.program != 0) {
+        glDeleteProgram(overlay.program);
+        glDeleteVertexArrays(1, &overlay.vertexArray);
+        glDeleteBuffers(1, &overlay.buffer);
+    }
+    overlay = OverlayGl{};
 }
 
 extern "C" {

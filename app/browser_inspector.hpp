@@ -5,3 +5,7 @@
 // After the frame's draw and before it is shown: the GPU's pixel read back where a pick asked for it (the
 // record then written for the page), and the inspected point's vectors drawn over the frame.
 void inspectDrawnFrame();
+
+// As the run ends, in its context: the vectors' GL objects deleted (a new run makes them again when it
+// draws them). The inspected point stays, with the rest of the lesson.
+void releaseInspectorOverlay();

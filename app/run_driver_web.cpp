@@ -106,6 +106,7 @@ void animationFrame() {
         reportStateToPage();
         emscripten_cancel_main_loop();
         keepResourcesForPage(nullptr);
+        releaseInspectorOverlay();
         endOfRun();
         reportRunEnded();
         return;
