@@ -16,7 +16,16 @@ const views = [
     {name: 'Shader editor', clicks: ['#tab-shaders', '#show-fragment']},
     {name: 'Shader editor, vertex stage', clicks: ['#tab-shaders', '#show-vertex']},
     {name: 'Inspector', clicks: ['#tab-inspector']},
+    // The Inspect mode on and a lit pixel picked: the record, its tables and swatches, the lobe's marks.
+    {name: 'Inspector, a pixel inspected', clicks: ['#tab-inspector'], then: async (page) => {
+        await page.page.click('#inspect-mode');
+        await page.page.evaluate(() => inspectPixel(400, 300));
+        await page.page.waitForFunction(() => Module.inspection?.gpu, {timeout: 60000});
+    }},
     {name: 'Lab', clicks: ['#tab-lab']},
+    // The split view on beside the lab: the halves' labels and divider over the picture.
+    {name: 'Lab, the split view on', clicks: ['#tab-lab'], then: (page) => page.page.evaluate(
+        () => setLessonState({split: {on: true, rightType: 7}}))},
     {name: 'Tuning', clicks: ['#tab-tuning']},
     {name: 'Output', clicks: ['#tab-output']},
     {name: 'Keys', clicks: ['#tab-keys']},
@@ -45,6 +54,7 @@ for (const [width, height] of [[1366, 768], [1024, 768]]) {
             }
             await page.page.waitForFunction((last) => document.querySelector(last).getAttribute('aria-selected') ===
                                                           'true', {}, view.clicks.at(-1));
+            await view.then?.(page);
             await page.waitForFrames(1);
             const violations = await page.page.evaluate(
                 () => axe.run(document, {resultTypes: ['violations']}).then((results) => results.violations.map(
