@@ -4,6 +4,7 @@
 #include "app/run_driver.hpp"
 
 #include <GLFW/glfw3.h>
+#include <algorithm>
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -96,8 +97,12 @@ void (*frameOfRun)() = nullptr;
 void (*endOfRun)() = nullptr;
 int framesDrawn = 0;
 constexpr double slowFrameSeconds = 0.2;
+// Frames stay fenced until this many in a row were fast: a browser may take a few slow frames at once before
+// it makes the page wait, and those short gaps must not end the fencing.
+constexpr int fastFramesToUnfence = 8;
 double lastFrameAt = 0.0;
-bool lastFrameSlow = false;
+bool fencing = false;
+int fastFramesInARow = fastFramesToUnfence;
 
 void animationFrame() {
     if (glfwWindowShouldClose(runWindow) != 0) {
@@ -111,17 +116,19 @@ void animationFrame() {
         reportRunEnded();
         return;
     }
-    if (lastFrameSlow && lastFrameFinished() == 0) {
+    if (fencing && lastFrameFinished() == 0) {
         return;
     }
     const double startedAt = glfwGetTime();
-    lastFrameSlow = framesDrawn > 0 && startedAt - lastFrameAt > slowFrameSeconds;
+    const bool slow = framesDrawn > 0 && startedAt - lastFrameAt > slowFrameSeconds;
+    fastFramesInARow = slow ? 0 : std::min(fastFramesInARow + 1, fastFramesToUnfence);
+    fencing = fastFramesInARow < fastFramesToUnfence;
     lastFrameAt = startedAt;
     drawPageFrame(frameOfRun);
     drawFrameOverlay();
     reportFrameDrawn(++framesDrawn);
     reportStateToPage();
-    if (lastFrameSlow) {
+    if (fencing) {
         fenceFrame();
     }
 }
