@@ -1,7 +1,7 @@
 // A slow shader said: after an Apply whose frames take over 200 ms the page says how many it draws a second
 // and offers the last fast shader back; the controls answer meanwhile (Reset's picture within 1 s of the
-// click, or what any build takes here and two slow frames where that is longer). A fast edit is never said
-// slow.
+// click, or what any build takes here and four slow frames where that is longer). A fast edit is never
+// said slow.
 import {test} from 'node:test';
 import assert from 'node:assert/strict';
 import os from 'node:os';
@@ -146,9 +146,10 @@ test(`${name}: a slow shader is said within 2 s of Apply, the last fast one come
          const slowAgain = await slowFrameMs(page);
          await page.page.click('#reset');
          const resetTook = await pictureAfterClick(page, 'reset');
-         // What any build and its picture take here (the fast edit's), and at most two slow frames: the one in
-         // flight and the one that saw the build. Behind a queue of slow frames it takes three or more.
-         const bound = Math.max(1000, fastTook + 2 * slowAgain);
+         // What any build and its picture take here (the fast edit's), and a few slow frames: the one in flight,
+         // the one that saw the build, and on a loaded machine up to two that Chromium had taken at once (2 to
+         // 3.4 slow frames measured there). Behind the whole queue of slow frames it took six.
+         const bound = Math.max(1000, fastTook + 4 * slowAgain);
          t.diagnostic(`Reset's picture ${Math.round(resetTook)} ms after the click; the fast edit's ` +
                       `${Math.round(fastTook)} ms; the slow shader's frames ${Math.round(slowAgain)} ms apart`);
          assert.ok(resetTook < bound, `Reset's picture ${resetTook} ms after the click, past ${bound} ms`);
