@@ -105,9 +105,13 @@ test('a syntax error is marked at its line, its compilation block is printed, an
     assert.equal(report[0], 'ERROR::SHADER_COMPILATION_ERROR of type: FRAGMENT');
     assert.ok(report.some((line) => /\b0:3\b/.test(line)), report.join('\n'));
     assert.ok(report.includes('ERROR::PROGRAM_LINKING_ERROR of type: PROGRAM'));
-    const marked = await page.page.evaluate(() => [...document.getElementById('shader-view').shadowRoot
-        .querySelectorAll('.cm-editor:not([hidden]) .cm-line.cm-build-error')].map((line) => line.textContent));
-    assert.deepEqual(marked, ['this is not glsl;']);
+    // The editor scrolls to the error's line and draws it at its next frame: wait for that line's mark.
+    const markedLines = () => [...document.getElementById('shader-view').shadowRoot
+        .querySelectorAll('.cm-editor:not([hidden]) .cm-line.cm-build-error')].map((line) => line.textContent);
+    await page.page.waitForFunction(() => document.getElementById('shader-view').shadowRoot
+        .querySelector('.cm-editor:not([hidden]) .cm-line.cm-build-error') !== null, {timeout: 60000})
+        .catch(() => {});
+    assert.deepEqual(await page.page.evaluate(markedLines), ['this is not glsl;']);
     assert.match(await shaderStatus(page), /did not build.*last shaders that did/);
     assert.equal(differingPixels(await frameNow(page), before), 0);
     // The marks go with the next edit.
